@@ -1,0 +1,59 @@
+// Wires the engine's services into every new world, in the order they run.
+#include "engine/core/World.h"
+#include "engine/gui/Gui.h"
+#include "engine/host/HostActivity.h"
+#include "engine/input/Input.h"
+#include "engine/log/Log.h"
+#include "engine/store/Stores.h"
+
+namespace eng {
+
+namespace {
+
+// Input edges belong to the frame that is starting.
+class InputSystem final : public WorldSystem {
+public:
+    void beginFrame(World& w) override { InputSource::setFrame(w.time().frameCount); }
+};
+
+// Messages from the host activity go, by name, to the object "AndroidObj".
+class HostSystem final : public WorldSystem {
+public:
+    void beforeUpdate(World& w) override {
+        host().update(w.time().unscaledTime);
+        for (const HostMessage& m : host().takeMessages()) {
+            GameObject* target = w.find("AndroidObj");
+            if (!target) {
+                Log::warning("host message " + m.method + " has no receiver AndroidObj");
+                continue;
+            }
+            if (target->sendMessage(m.method, m.argument) == 0)
+                Log::warning("AndroidObj has no handler for " + m.method);
+        }
+    }
+};
+
+class GuiSystem final : public WorldSystem {
+public:
+    void beforeGui(World&) override { gui::beginPass(); }
+};
+
+// Preference and coin writes are coalesced to one file write per frame at most.
+class StoreSystem final : public WorldSystem {
+public:
+    void endFrame(World&) override { flushStores(); }
+};
+
+}  // namespace
+
+void installPhysics(World& w);  // engine/components/Physics.cpp
+
+void installDefaultSystems(World& w) {
+    w.addSystem(std::make_unique<InputSystem>());
+    w.addSystem(std::make_unique<HostSystem>());
+    installPhysics(w);
+    w.addSystem(std::make_unique<GuiSystem>());
+    w.addSystem(std::make_unique<StoreSystem>());
+}
+
+}  // namespace eng

@@ -1,0 +1,180 @@
+#include "engine/anim/ClipPlayer.h"
+
+#include <cmath>
+
+namespace eng {
+
+namespace {
+const std::string kEmpty;
+using Wrap = AnimationClip::Wrap;
+}  // namespace
+
+void ClipPlayer::addClip(ClipRef clip) {
+    if (!clip) return;
+    ClipState& s = states_[clip->name];
+    s.clip = std::move(clip);
+}
+
+ClipState* ClipPlayer::state(const std::string& name) {
+    auto it = states_.find(name);
+    return it == states_.end() ? nullptr : &it->second;
+}
+
+const ClipState* ClipPlayer::state(const std::string& name) const {
+    auto it = states_.find(name);
+    return it == states_.end() ? nullptr : &it->second;
+}
+
+bool ClipPlayer::reachedEnd(const ClipState& s) {
+    return s.clip && s.clip->wrap != Wrap::Loop && s.time >= s.clip->length;
+}
+
+void ClipPlayer::start(ClipState& s, bool restart, float weight) {
+    if (restart || !s.enabled || reachedEnd(s)) s.time = 0;
+    if (!s.enabled || restart) s.startOrder = ++starts_;
+    s.enabled = true;
+    s.weight = weight;
+}
+
+void ClipPlayer::halt(ClipState& s) {
+    s.enabled = false;
+    s.weight = s.targetWeight = s.fadeSpeed = 0;
+    s.time = 0;
+}
+
+void ClipPlayer::stopOthersOnLayer(const std::string& keep, int layer) {
+    for (auto& [n, s] : states_)
+        if (n != keep && s.layer == layer) halt(s);
+}
+
+void ClipPlayer::record(ClipEvent::Kind kind, const std::string& name, float fade, int layer) {
+    events_.push_back({kind, name, fade, layer});
+    if (events_.size() > kEventCapacity) events_.pop_front();
+    ++eventCount_;
+}
+
+void ClipPlayer::play(const std::string& name) {
+    ClipState* s = state(name);
+    if (!s) return;
+    start(*s, false, 1);
+    s->targetWeight = 1;
+    s->fadeSpeed = 0;
+    stopOthersOnLayer(name, s->layer);
+    lastPlayed_ = name;
+    record(ClipEvent::Play, name, 0, s->layer);
+}
+
+void ClipPlayer::crossFade(const std::string& name, float fade) {
+    ClipState* s = state(name);
+    if (!s) return;
+    if (fade <= 0) {
+        start(*s, false, 1);
+        s->targetWeight = 1;
+        s->fadeSpeed = 0;
+        stopOthersOnLayer(name, s->layer);
+    } else {
+        bool running = s->enabled && !reachedEnd(*s);
+        start(*s, false, running ? s->weight : 0.f);
+        s->targetWeight = 1;
+        s->fadeSpeed = (1 - s->weight) / fade;
+        for (auto& [n, o] : states_) {
+            if (n == name || o.layer != s->layer || !o.enabled) continue;
+            o.targetWeight = 0;
+            o.fadeSpeed = o.weight / fade;
+        }
+    }
+    lastPlayed_ = name;
+    record(ClipEvent::CrossFade, name, fade, s->layer);
+}
+
+void ClipPlayer::playQueuedNow(const std::string& name) {
+    ClipState* s = state(name);
+    if (!s) return;
+    start(*s, true, 1);
+    s->targetWeight = 1;
+    s->fadeSpeed = 0;
+    stopOthersOnLayer(name, s->layer);
+    lastPlayed_ = name;
+    record(ClipEvent::PlayQueued, name, 0, s->layer);
+}
+
+void ClipPlayer::stop(const std::string& name) {
+    ClipState* s = state(name);
+    if (!s) return;
+    halt(*s);
+    record(ClipEvent::Stop, name, 0, s->layer);
+}
+
+void ClipPlayer::stopAll() {
+    for (auto& [n, s] : states_) {
+        if (!s.enabled) continue;
+        halt(s);
+        record(ClipEvent::Stop, n, 0, s.layer);
+    }
+}
+
+bool ClipPlayer::isPlaying(const std::string& name) const {
+    const ClipState* s = state(name);
+    return s && s->enabled && (s->weight > 0 || s->targetWeight > s->weight);
+}
+
+bool ClipPlayer::isPlaying() const {
+    for (const auto& [n, s] : states_)
+        if (isPlaying(n)) return true;
+    return false;
+}
+
+void ClipPlayer::update(float dt) {
+    for (auto& [n, s] : states_) {
+        if (!s.enabled) continue;
+        // Fades run on real time, not on the clip's speed.
+        if (s.weight != s.targetWeight) {
+            float step = s.fadeSpeed * dt;
+            if (s.fadeSpeed <= 0 || std::fabs(s.targetWeight - s.weight) <= step)
+                s.weight = s.targetWeight;
+            else
+                s.weight += s.targetWeight > s.weight ? step : -step;
+            if (s.weight <= 0 && s.targetWeight <= 0) {
+                halt(s);
+                continue;
+            }
+        }
+        s.time += dt * s.speed;
+        if (!s.clip) continue;
+        float len = s.clip->length;
+        switch (s.clip->wrap) {
+        case Wrap::Once:
+            if (s.time >= len || s.time < 0) halt(s);
+            break;
+        case Wrap::ClampForever:
+            if (s.time > len) s.time = len;
+            if (s.time < 0) s.time = 0;
+            break;
+        case Wrap::Loop:
+            break;
+        }
+    }
+}
+
+float ClipPlayer::normalizedTime(const std::string& name) const {
+    const ClipState* s = state(name);
+    if (!s || !s->clip || s->clip->length <= 0) return 0;
+    return s->time / s->clip->length;
+}
+
+const ClipState* ClipPlayer::topState() const {
+    const ClipState* best = nullptr;
+    for (const auto& [n, s] : states_) {
+        if (!s.enabled || s.weight <= 0) continue;
+        if (!best || s.layer > best->layer || (s.layer == best->layer && s.startOrder > best->startOrder))
+            best = &s;
+    }
+    return best;
+}
+
+const std::string& ClipPlayer::topClip() const {
+    const ClipState* s = topState();
+    return s && s->clip ? s->clip->name : kEmpty;
+}
+
+}  // namespace eng

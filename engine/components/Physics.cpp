@@ -1,0 +1,382 @@
+// Colliders, the character controller and rigid bodies on top of the physics world,
+// and the physics step of the frame (bodies, then trigger events).
+#include "engine/components/Physics.h"
+
+#include <algorithm>
+
+#include "engine/core/FieldTypes.h"
+#include "engine/core/World.h"
+#include "engine/log/Log.h"
+
+namespace eng {
+
+namespace {
+
+// A collider is found from its body through the body's user word: the collider's
+// life slot and generation, so a stale body never resolves to a reused component.
+uint64_t packUser(LifeId id) { return (uint64_t(id.gen) << 32) | id.slot; }
+
+class PhysicsSystem;
+PhysicsSystem* gPhysics = nullptr;
+
+class PhysicsSystem final : public WorldSystem {
+public:
+    PhysicsSystem() { gPhysics = this; }
+    ~PhysicsSystem() override {
+        if (gPhysics == this) gPhysics = nullptr;
+    }
+
+    phys::PhysicsWorld pw;
+    std::vector<Collider*> bySlot;  // life slot -> collider
+    std::vector<Rigidbody*> rigidbodies;
+    struct Pair {
+        Ref<Collider> trigger, other;
+    };
+    std::vector<Pair> pairs;  // trigger pairs currently inside each other
+    std::vector<phys::TriggerEvent> events;
+
+    Collider* collider(uint64_t user) const {
+        LifeId id{uint32_t(user & 0xffffffffu), uint32_t(user >> 32)};
+        if (!LifeTable::global().alive(id) || id.slot >= bySlot.size()) return nullptr;
+        return bySlot[id.slot];
+    }
+
+    void physicsStep(World&, float dt) override;
+    void dispatch(Collider& a, Collider& b, phys::TriggerPhase phase);
+    void leaveAll(Collider& c);
+    void onSceneUnloaded(World&) override { pairs.clear(); }
+};
+
+void PhysicsSystem::dispatch(Collider& a, Collider& b, phys::TriggerPhase phase) {
+    Ref<Collider> ra(&a), rb(&b);
+    auto call = [&](Collider& self, Collider& other) {
+        GameObject& o = self.gameObject();
+        LifeId life = o.life();
+        for (size_t i = 0; i < o.components().size(); ++i) {
+            Component* c = o.components()[i].get();
+            if (!c->isActiveAndEnabled()) continue;
+            switch (phase) {
+                case phys::TriggerPhase::Enter: c->onTriggerEnter(other); break;
+                case phys::TriggerPhase::Stay: c->onTriggerStay(other); break;
+                case phys::TriggerPhase::Exit: c->onTriggerExit(other); break;
+            }
+            if (!LifeTable::global().alive(life) || !ra || !rb) return;
+        }
+    };
+    call(a, b);
+    if (ra && rb) call(b, a);
+}
+
+void PhysicsSystem::leaveAll(Collider& c) {
+    // A collider that goes away leaves its volumes with an exit, while both sides still exist.
+    std::vector<Pair> leaving;
+    for (auto it = pairs.begin(); it != pairs.end();) {
+        if (it->trigger.get() == &c || it->other.get() == &c) {
+            leaving.push_back(*it);
+            it = pairs.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto& p : leaving)
+        if (p.trigger && p.other) dispatch(*p.trigger, *p.other, phys::TriggerPhase::Exit);
+}
+
+void PhysicsSystem::physicsStep(World&, float dt) {
+    for (Rigidbody* rb : rigidbodies) {
+        auto* col = rb->gameObject().getComponent<Collider>();
+        if (!col || !col->body() || !pw.valid(col->body())) continue;
+        phys::RigidState& s = pw.rigid(col->body());
+        s.useGravity = rb->useGravity;
+        s.isKinematic = rb->isKinematic;
+        s.freezeRotation = rb->freezeRotation;
+        s.mass = rb->mass;
+        s.velocity = rb->velocity;
+    }
+    pw.step(dt);
+    for (Rigidbody* rb : rigidbodies) {
+        auto* col = rb->gameObject().getComponent<Collider>();
+        if (!col || !col->body() || !pw.valid(col->body()) || rb->isKinematic) continue;
+        rb->velocity = pw.rigid(col->body()).velocity;
+        rb->transform().setPosition(pw.position(col->body()));
+    }
+    events.clear();
+    pw.computeTriggers(events);
+    for (const auto& e : events) {
+        Collider* t = collider(e.triggerUser);
+        Collider* o = collider(e.otherUser);
+        if (!t || !o) continue;
+        if (e.phase == phys::TriggerPhase::Enter) {
+            pairs.push_back({Ref<Collider>(t), Ref<Collider>(o)});
+        } else if (e.phase == phys::TriggerPhase::Exit) {
+            auto it = std::find_if(pairs.begin(), pairs.end(),
+                                   [&](const Pair& p) { return p.trigger.get() == t && p.other.get() == o; });
+            if (it == pairs.end()) continue;  // already left when the collider went away
+            pairs.erase(it);
+        } else if (std::none_of(pairs.begin(), pairs.end(),
+                                [&](const Pair& p) { return p.trigger.get() == t && p.other.get() == o; })) {
+            continue;
+        }
+        dispatch(*t, *o, e.phase);
+    }
+}
+
+PhysicsSystem& sys() { return *gPhysics; }
+
+}  // namespace
+
+void installPhysics(World& w) { w.addSystem(std::make_unique<PhysicsSystem>()); }
+
+// --- colliders ----------------------------------------------------------------------
+
+phys::BodyKind Collider::kind() const {
+    // A rigid body, kinematic or not, makes its collider take part in trigger pairs.
+    return gameObject().getComponent<Rigidbody>() ? phys::BodyKind::Rigid : phys::BodyKind::Static;
+}
+
+void Collider::onEnable() {
+    if (!gPhysics || body_) return;
+    phys::BodyDesc d;
+    d.shape = shape();
+    d.shape.center = d.shape.center + center;
+    d.position = transform().position();
+    d.rotation = transform().rotation();
+    d.scale = transform().lossyScale();
+    d.isTrigger = isTrigger;
+    d.kind = kind();
+    d.layer = static_cast<uint32_t>(std::clamp(gameObject().layer(), 0, 31));
+    d.user = packUser(life());
+    body_ = sys().pw.add(d);
+    if (sys().bySlot.size() <= life().slot) sys().bySlot.resize(life().slot + 1, nullptr);
+    sys().bySlot[life().slot] = this;
+    listenToMoves(true);
+}
+
+void Collider::onDisable() {
+    if (!gPhysics || !body_) return;
+    listenToMoves(false);
+    sys().leaveAll(*this);
+    if (body_) sys().pw.remove(body_);
+    body_ = 0;
+    if (life().slot < sys().bySlot.size() && sys().bySlot[life().slot] == this) sys().bySlot[life().slot] = nullptr;
+}
+
+void Collider::onDestroy() { onDisable(); }
+
+void Collider::refresh() {
+    if (!gPhysics || !body_) return;
+    phys::Shape s = shape();
+    s.center = s.center + center;
+    sys().pw.setShape(body_, s);
+    sys().pw.setTrigger(body_, isTrigger);
+    syncPose();
+}
+
+void Collider::syncPose() {
+    if (!gPhysics || !body_) return;
+    sys().pw.setPose(body_, transform().position(), transform().rotation());
+    Vec3 s = transform().lossyScale();
+    if (!(s == sys().pw.desc(body_).scale)) sys().pw.setScale(body_, s);
+}
+
+void Collider::onTransformChanged() { syncPose(); }
+
+phys::Shape BoxCollider::shape() const {
+    phys::Shape s;
+    s.type = phys::ShapeType::Box;
+    s.size = size;
+    return s;
+}
+
+phys::Shape SphereCollider::shape() const {
+    phys::Shape s;
+    s.type = phys::ShapeType::Sphere;
+    s.radius = radius;
+    return s;
+}
+
+phys::Shape CapsuleCollider::shape() const {
+    phys::Shape s;
+    s.type = phys::ShapeType::Capsule;
+    s.radius = radius;
+    s.height = std::max(height, 2 * radius);
+    s.axis = std::clamp(direction, 0, 2);
+    return s;
+}
+
+phys::Shape HeightFieldCollider::shape() const {
+    auto f = std::make_shared<phys::HeightField>();
+    f->cols = cols;
+    f->rows = rows;
+    f->cellSize = cellSize;
+    f->heights = heights;
+    if (!f->valid()) {
+        Log::error("height field on '" + gameObject().name() + "' needs cols x rows heights (at least 2 x 2)");
+        f->cols = f->rows = 2;
+        f->heights.assign(4, 0.f);
+    }
+    field_ = f;
+    phys::Shape s;
+    s.type = phys::ShapeType::HeightField;
+    s.field = f;
+    return s;
+}
+
+float HeightFieldCollider::heightAt(Vec3 p) const {
+    if (!field_) shape();
+    Vec3 local = p - transform().position();
+    return transform().position().y + field_->heightAt(local.x, local.z);
+}
+
+phys::Shape CharacterController::shape() const {
+    phys::Shape s;
+    s.type = phys::ShapeType::Capsule;
+    s.radius = radius;
+    s.height = std::max(height, 2 * radius);
+    s.axis = 1;
+    return s;
+}
+
+uint8_t CharacterController::move(Vec3 motion) {
+    if (!gPhysics || !body_) {
+        transform().setPosition(transform().position() + motion);
+        return flags_ = kCollidedNone;
+    }
+    Vec3 before = transform().position();
+    phys::CharacterParams p;
+    p.height = height;
+    p.radius = radius;
+    p.center = center;
+    p.slopeLimit = slopeLimit;
+    p.stepOffset = stepOffset;
+    p.skinWidth = skinWidth;
+    sys().pw.setPose(body_, before, transform().rotation());
+    phys::MoveResult r = sys().pw.moveCharacter(body_, motion, p);
+    listenToMoves(false);  // the body is already where the move put it
+    transform().setPosition(r.position);
+    listenToMoves(true);
+    flags_ = r.flags;
+    groundNormal_ = r.groundNormal;
+    normals_.assign(r.normals.begin(), r.normals.end());
+    float dt = time().deltaTime;
+    velocity_ = dt > 0 ? (r.position - before) / dt : Vec3{};
+    return flags_;
+}
+
+bool CharacterController::simpleMove(Vec3 speed) {
+    float dt = time().deltaTime;
+    if (isGrounded()) fallSpeed_ = 0;
+    fallSpeed_ += physics::kGravity * dt;
+    move(Vec3{speed.x, 0, speed.z} * dt + Vec3{0, -fallSpeed_ * dt, 0});
+    return isGrounded();
+}
+
+void Collider::rebuild() {
+    if (!body_) return;
+    onDisable();
+    onEnable();
+}
+
+void Rigidbody::onEnable() {
+    if (!gPhysics) return;
+    // A collider that woke before this body was made static; make it a rigid one.
+    if (auto* col = gameObject().getComponent<Collider>(); col && col->body() &&
+        sys().pw.desc(col->body()).kind == phys::BodyKind::Static)
+        col->rebuild();
+    if (std::find(sys().rigidbodies.begin(), sys().rigidbodies.end(), this) == sys().rigidbodies.end())
+        sys().rigidbodies.push_back(this);
+}
+
+void Rigidbody::onDisable() {
+    if (!gPhysics) return;
+    auto& v = sys().rigidbodies;
+    v.erase(std::remove(v.begin(), v.end(), this), v.end());
+}
+
+GameObject* RaycastHit::gameObject() const { return collider ? &collider->gameObject() : nullptr; }
+
+namespace physics {
+
+phys::PhysicsWorld& world() { return sys().pw; }
+
+static std::optional<RaycastHit> toHit(const std::optional<phys::RayHit>& h) {
+    if (!h) return std::nullopt;
+    Collider* c = sys().collider(h->user);
+    if (!c) return std::nullopt;
+    return RaycastHit{c, h->point, h->normal, h->distance};
+}
+
+std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask) {
+    if (!gPhysics) return std::nullopt;
+    return toHit(sys().pw.raycast(origin, direction, maxDistance, layerMask, false));
+}
+
+std::optional<RaycastHit> linecast(Vec3 from, Vec3 to, uint32_t layerMask) {
+    if (!gPhysics) return std::nullopt;
+    return toHit(sys().pw.linecast(from, to, layerMask, false));
+}
+
+void overlapSphere(Vec3 center, float radius, std::vector<Collider*>& out, uint32_t layerMask) {
+    if (!gPhysics) return;
+    static thread_local std::vector<phys::BodyId> ids;
+    ids.clear();
+    sys().pw.overlapSphere(center, radius, ids, layerMask, true);
+    for (phys::BodyId id : ids)
+        if (Collider* c = sys().collider(sys().pw.desc(id).user)) out.push_back(c);
+}
+
+void ignoreCollision(Collider* a, Collider* b, bool ignore) {
+    if (!gPhysics || !a || !b || !a->body() || !b->body()) return;
+    sys().pw.ignoreCollision(a->body(), b->body(), ignore);
+}
+
+}  // namespace physics
+
+// --- registration -------------------------------------------------------------------
+
+PROWL_COMPONENT(BoxCollider) {
+    r.field<&BoxCollider::isTrigger>("isTrigger");
+    r.field<&BoxCollider::center>("center");
+    r.field<&BoxCollider::size>("size");
+}
+
+PROWL_COMPONENT(SphereCollider) {
+    r.field<&SphereCollider::isTrigger>("isTrigger");
+    r.field<&SphereCollider::center>("center");
+    r.field<&SphereCollider::radius>("radius");
+}
+
+PROWL_COMPONENT(CapsuleCollider) {
+    r.field<&CapsuleCollider::isTrigger>("isTrigger");
+    r.field<&CapsuleCollider::center>("center");
+    r.field<&CapsuleCollider::radius>("radius");
+    r.field<&CapsuleCollider::height>("height");
+    r.field<&CapsuleCollider::direction>("direction");
+}
+
+PROWL_COMPONENT(HeightFieldCollider) {
+    r.field<&HeightFieldCollider::center>("center");
+    r.field<&HeightFieldCollider::cols>("cols");
+    r.field<&HeightFieldCollider::rows>("rows");
+    r.field<&HeightFieldCollider::cellSize>("cellSize");
+    r.field<&HeightFieldCollider::heights>("heights");
+}
+
+PROWL_COMPONENT(CharacterController) {
+    r.field<&CharacterController::center>("center");
+    r.field<&CharacterController::height>("height");
+    r.field<&CharacterController::radius>("radius");
+    r.field<&CharacterController::slopeLimit>("slopeLimit");
+    r.field<&CharacterController::stepOffset>("stepOffset");
+    r.field<&CharacterController::skinWidth>("skinWidth");
+}
+
+PROWL_COMPONENT(Rigidbody) {
+    r.field<&Rigidbody::useGravity>("useGravity");
+    r.field<&Rigidbody::isKinematic>("isKinematic");
+    r.field<&Rigidbody::freezeRotation>("freezeRotation");
+    r.field<&Rigidbody::mass>("mass");
+    r.field<&Rigidbody::velocity>("velocity");
+}
+
+}  // namespace eng

@@ -1,0 +1,46 @@
+#include "engine/core/Component.h"
+
+#include "engine/core/Reflect.h"
+#include "engine/core/World.h"
+
+namespace eng {
+
+Component::Component() : life_(LifeTable::global().acquire()) {}
+
+Component::~Component() { LifeTable::global().release(life_); }
+
+Transform& Component::transform() const { return object_->transform(); }
+const std::string& Component::name() const { return object_->name(); }
+const std::string& Component::tag() const { return object_->tag(); }
+
+bool Component::isActiveAndEnabled() const { return enabled_ && object_ && object_->activeInHierarchy(); }
+
+void* Component::registrySelf() { return type_ && type_->self ? type_->self(this) : this; }
+
+void Component::setEnabled(bool e) {
+    if (enabled_ == e) return;
+    enabled_ = e;
+    if (object_ && object_->isLive()) object_->world_->onEnabledChanged(*this);
+}
+
+void Component::refreshRunnable() {
+    runnable_ = started_ && enabled_ && !destroyScheduled_ && object_->activeInHierarchy() && object_->isLive();
+}
+
+void Component::listenToMoves(bool on) {
+    if (on == listensToMoves_ || !object_) return;
+    listensToMoves_ = on;
+    object_->moveListeners_ += on ? 1 : -1;
+}
+
+void Component::startRoutine(Routine r) {
+    if (!object_ || !object_->activeInHierarchy()) {
+        // A sequence cannot start on an inactive object; it is simply dropped.
+        return;
+    }
+    object_->world_->routines().start(*this, std::move(r));
+}
+
+void Component::stopAllRoutines() { ++routineEpoch_; }
+
+}  // namespace eng

@@ -1,0 +1,278 @@
+#pragma once
+// The field types the registry understands, and how each reads from data, writes
+// to traces and copies into a clone. Component and record types get theirs from the
+// registry; references to objects inside a template are remapped to the copy.
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <unordered_map>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Reflect.h"
+#include "engine/core/Ref.h"
+
+namespace eng {
+
+// What a field needs from the file being loaded.
+struct LoadContext {
+    virtual ~LoadContext() = default;
+    // An object of the same file by path ("Player/Model") or unique name; null if none.
+    virtual GameObject* resolveObject(const std::string& path) = 0;
+    // The root of a template by name, loading it on first use; throws DataError if absent.
+    virtual GameObject* resolveTemplate(const std::string& name) = 0;
+};
+
+// Old -> new mapping while a template tree is copied.
+struct CloneContext {
+    std::unordered_map<const GameObject*, GameObject*> objects;
+    std::unordered_map<const Component*, Component*> components;
+    GameObject* map(GameObject* o) const {
+        auto it = objects.find(o);
+        return it == objects.end() ? o : it->second;
+    }
+    Component* map(Component* c) const {
+        auto it = components.find(c);
+        return it == components.end() ? c : it->second;
+    }
+};
+
+// Resources referenced by name from data (clips, sounds, sprites, materials...).
+// Each resource type specialises this with find(name) and a type name.
+template <class R>
+struct ResourceLookup;
+
+namespace detail {
+
+[[noreturn]] void typeError(std::string_view expected, const Json& got);
+void readScalar(bool& v, const Json& j);
+void readScalar(int& v, const Json& j);
+void readScalar(float& v, const Json& j);
+void readScalar(double& v, const Json& j);
+void readScalar(std::string& v, const Json& j);
+void readScalar(Vec2& v, const Json& j);
+void readScalar(Vec3& v, const Json& j);
+void readScalar(Color& v, const Json& j);
+void readScalar(Quat& v, const Json& j);
+Json writeScalar(bool v);
+Json writeScalar(int v);
+Json writeScalar(float v);
+Json writeScalar(double v);
+Json writeScalar(const std::string& v);
+Json writeScalar(Vec2 v);
+Json writeScalar(Vec3 v);
+Json writeScalar(Color v);
+Json writeScalar(Quat v);
+int readEnum(std::type_index t, const Json& j);
+Json writeEnum(std::type_index t, int v);
+GameObject* readObjectRef(const Json& j, LoadContext& ctx);
+Json writeObjectRef(const GameObject* o);
+void readRecord(const TypeInfo& t, void* self, const Json& j, LoadContext& ctx);
+Json writeRecord(const TypeInfo& t, const void* self);
+void copyRecord(const TypeInfo& t, void* dst, const void* src, const CloneContext& ctx);
+const TypeInfo& recordInfo(std::type_index t, const char* cppName);
+
+template <class T>
+struct IsVector : std::false_type {};
+template <class U, class A>
+struct IsVector<std::vector<U, A>> : std::true_type {};
+template <class T>
+struct IsRef : std::false_type {};
+template <class U>
+struct IsRef<Ref<U>> : std::true_type {};
+template <class T>
+struct IsShared : std::false_type {};
+template <class U>
+struct IsShared<std::shared_ptr<U>> : std::true_type {};
+
+template <class T>
+class ScalarField final : public FieldType {
+public:
+    void read(void* f, const Json& j, LoadContext&) const override { readScalar(*static_cast<T*>(f), j); }
+    Json write(const void* f) const override { return writeScalar(*static_cast<const T*>(f)); }
+    void copy(void* d, const void* s, const CloneContext&) const override {
+        *static_cast<T*>(d) = *static_cast<const T*>(s);
+    }
+    std::string_view typeName() const override { return "scalar"; }
+};
+
+template <class E>
+class EnumField final : public FieldType {
+public:
+    void read(void* f, const Json& j, LoadContext&) const override {
+        *static_cast<E*>(f) = static_cast<E>(readEnum(std::type_index(typeid(E)), j));
+    }
+    Json write(const void* f) const override {
+        return writeEnum(std::type_index(typeid(E)), static_cast<int>(*static_cast<const E*>(f)));
+    }
+    void copy(void* d, const void* s, const CloneContext&) const override {
+        *static_cast<E*>(d) = *static_cast<const E*>(s);
+    }
+    std::string_view typeName() const override { return "enum"; }
+};
+
+template <class U>
+class VectorField final : public FieldType {
+public:
+    void read(void* f, const Json& j, LoadContext& ctx) const override {
+        auto& v = *static_cast<std::vector<U>*>(f);
+        if (j.is_null()) {
+            v.clear();
+            return;
+        }
+        if (!j.is_array()) typeError("an array", j);
+        v.clear();
+        v.resize(j.size());
+        const FieldType& et = fieldTypeOf<U>();
+        for (size_t i = 0; i < j.size(); ++i) {
+            try {
+                et.read(&v[i], j[i], ctx);
+            } catch (const DataError& e) {
+                throw DataError("[" + std::to_string(i) + "]: " + e.what());
+            }
+        }
+    }
+    Json write(const void* f) const override {
+        const auto& v = *static_cast<const std::vector<U>*>(f);
+        Json a = Json::array();
+        const FieldType& et = fieldTypeOf<U>();
+        for (const auto& e : v) a.push_back(et.write(&e));
+        return a;
+    }
+    void copy(void* d, const void* s, const CloneContext& ctx) const override {
+        auto& dv = *static_cast<std::vector<U>*>(d);
+        const auto& sv = *static_cast<const std::vector<U>*>(s);
+        dv.clear();
+        dv.resize(sv.size());
+        const FieldType& et = fieldTypeOf<U>();
+        for (size_t i = 0; i < sv.size(); ++i) et.copy(&dv[i], &sv[i], ctx);
+    }
+    std::string_view typeName() const override { return "array"; }
+};
+
+template <class U>
+class RefField final : public FieldType {
+public:
+    void read(void* f, const Json& j, LoadContext& ctx) const override {
+        auto& r = *static_cast<Ref<U>*>(f);
+        GameObject* o = readObjectRef(j, ctx);
+        if constexpr (std::is_same_v<U, GameObject>) {
+            r.reset(o);
+        } else {
+            if (!o) {
+                r.reset();
+                return;
+            }
+            U* typed = nullptr;
+            for (const auto& c : o->components())
+                if ((typed = dynamic_cast<U*>(c.get()))) break;
+            if (!typed) throw DataError("object " + j.dump() + " has no component of the field's type");
+            r.reset(typed);
+        }
+    }
+    Json write(const void* f) const override {
+        const auto& r = *static_cast<const Ref<U>*>(f);
+        if constexpr (std::is_same_v<U, GameObject>) {
+            return writeObjectRef(r.get());
+        } else {
+            return r.get() ? writeObjectRef(&r.get()->gameObject()) : Json();
+        }
+    }
+    void copy(void* d, const void* s, const CloneContext& ctx) const override {
+        auto& dr = *static_cast<Ref<U>*>(d);
+        const auto& sr = *static_cast<const Ref<U>*>(s);
+        U* p = sr.get();
+        if constexpr (std::is_same_v<U, GameObject>) {
+            dr.reset(p ? ctx.map(p) : nullptr);
+        } else {
+            dr.reset(p ? static_cast<U*>(ctx.map(static_cast<Component*>(p))) : nullptr);
+        }
+    }
+    std::string_view typeName() const override { return "reference"; }
+};
+
+template <class R>
+class ResourceField final : public FieldType {
+public:
+    void read(void* f, const Json& j, LoadContext&) const override {
+        auto& p = *static_cast<std::shared_ptr<R>*>(f);
+        if (j.is_null() || (j.is_string() && j.get<std::string>().empty())) {
+            p.reset();
+            return;
+        }
+        if (!j.is_string()) typeError("a resource name", j);
+        auto found = ResourceLookup<std::remove_const_t<R>>::find(j.get<std::string>());
+        if (!found)
+            throw DataError(std::string("no ") + ResourceLookup<std::remove_const_t<R>>::kind + " named '" +
+                            j.get<std::string>() + "'");
+        p = found;
+    }
+    Json write(const void* f) const override {
+        const auto& p = *static_cast<const std::shared_ptr<R>*>(f);
+        return p ? Json(ResourceLookup<std::remove_const_t<R>>::nameOf(*p)) : Json();
+    }
+    void copy(void* d, const void* s, const CloneContext&) const override {
+        *static_cast<std::shared_ptr<R>*>(d) = *static_cast<const std::shared_ptr<R>*>(s);
+    }
+    std::string_view typeName() const override { return ResourceLookup<std::remove_const_t<R>>::kind; }
+};
+
+template <class T>
+class RecordField final : public FieldType {
+public:
+    void read(void* f, const Json& j, LoadContext& ctx) const override { readRecord(info(), f, j, ctx); }
+    Json write(const void* f) const override { return writeRecord(info(), f); }
+    void copy(void* d, const void* s, const CloneContext& ctx) const override { copyRecord(info(), d, s, ctx); }
+    std::string_view typeName() const override { return info().name; }
+
+private:
+    static const TypeInfo& info() {
+        static const TypeInfo& t = recordInfo(std::type_index(typeid(T)), typeid(T).name());
+        return t;
+    }
+};
+
+}  // namespace detail
+
+template <class T>
+const FieldType& fieldTypeOf() {
+    if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, int> || std::is_same_v<T, float> ||
+                  std::is_same_v<T, double> || std::is_same_v<T, std::string> || std::is_same_v<T, Vec2> ||
+                  std::is_same_v<T, Vec3> || std::is_same_v<T, Color> || std::is_same_v<T, Quat>) {
+        static const detail::ScalarField<T> f;
+        return f;
+    } else if constexpr (std::is_enum_v<T>) {
+        static const detail::EnumField<T> f;
+        return f;
+    } else if constexpr (detail::IsVector<T>::value) {
+        static const detail::VectorField<typename T::value_type> f;
+        return f;
+    } else if constexpr (detail::IsRef<T>::value) {
+        static const detail::RefField<std::remove_pointer_t<decltype(std::declval<T>().raw())>> f;
+        return f;
+    } else if constexpr (detail::IsShared<T>::value) {
+        static const detail::ResourceField<typename T::element_type> f;
+        return f;
+    } else {
+        static const detail::RecordField<T> f;
+        return f;
+    }
+}
+
+template <class C>
+TypeInfo& registerComponentType(const char* name) {
+    TypeInfo& t = Registry::get().add(name, std::type_index(typeid(C)));
+    t.isComponent = true;
+    t.create = []() -> Component* { return new C(); };
+    t.self = [](Component* c) -> void* { return static_cast<C*>(c); };
+    t.hooks = C::template hookMask<C>();
+    return t;
+}
+
+template <class C>
+TypeInfo& registerRecordType(const char* name) {
+    TypeInfo& t = Registry::get().add(name, std::type_index(typeid(C)));
+    t.isComponent = false;
+    return t;
+}
+
+}  // namespace eng

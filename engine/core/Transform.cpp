@@ -1,0 +1,136 @@
+#include "engine/core/Transform.h"
+
+#include <algorithm>
+
+#include "engine/core/GameObject.h"
+
+namespace eng {
+
+Vec3 Transform::position() const {
+    if (!parent_) return localPos_;
+    return parent_->transformPoint(localPos_);
+}
+
+Quat Transform::rotation() const {
+    if (!parent_) return localRot_;
+    return parent_->rotation() * localRot_;
+}
+
+Vec3 Transform::lossyScale() const {
+    if (!parent_) return localScale_;
+    return Vec3::scale(parent_->lossyScale(), localScale_);
+}
+
+Vec3 Transform::transformPoint(Vec3 p) const { return position() + rotation() * Vec3::scale(lossyScale(), p); }
+
+Vec3 Transform::inverseTransformPoint(Vec3 p) const {
+    Vec3 local = rotation().inverse() * (p - position());
+    Vec3 s = lossyScale();
+    auto safe = [](float v) { return std::fabs(v) < 1e-8f ? 1.f : v; };
+    return {local.x / safe(s.x), local.y / safe(s.y), local.z / safe(s.z)};
+}
+
+void Transform::setLocalPosition(Vec3 p) {
+    localPos_ = p;
+    moved();
+}
+
+void Transform::setLocalRotation(Quat q) {
+    localRot_ = q.normalized();
+    moved();
+}
+
+void Transform::setLocalScale(Vec3 s) {
+    localScale_ = s;
+    moved();
+}
+
+void Transform::setPosition(Vec3 p) {
+    localPos_ = parent_ ? parent_->inverseTransformPoint(p) : p;
+    moved();
+}
+
+void Transform::setRotation(Quat q) {
+    localRot_ = parent_ ? (parent_->rotation().inverse() * q).normalized() : q.normalized();
+    moved();
+}
+
+void Transform::setPositionAndRotation(Vec3 p, Quat q) {
+    localPos_ = parent_ ? parent_->inverseTransformPoint(p) : p;
+    localRot_ = parent_ ? (parent_->rotation().inverse() * q).normalized() : q.normalized();
+    moved();
+}
+
+void Transform::translate(Vec3 delta, Space space) {
+    setPosition(position() + (space == Space::Self ? rotation() * delta : delta));
+}
+
+void Transform::rotate(Vec3 euler, Space space) {
+    Quat r = Quat::euler(euler);
+    setRotation(space == Space::Self ? rotation() * r : r * rotation());
+}
+
+void Transform::lookAt(Vec3 point, Vec3 worldUp) {
+    Vec3 d = point - position();
+    if (d.sqrMagnitude() < 1e-12f) return;
+    setRotation(Quat::lookRotation(d, worldUp));
+}
+
+void Transform::setParent(Transform* parent, bool worldPositionStays) {
+    if (parent == parent_ || parent == this || (parent && parent->isChildOf(*this))) return;
+    Vec3 wp = position();
+    Quat wr = rotation();
+    Vec3 ws = lossyScale();
+    if (parent_) {
+        auto& sib = parent_->children_;
+        sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+    }
+    parent_ = parent;
+    if (parent_) parent_->children_.push_back(this);
+    if (worldPositionStays) {
+        localPos_ = parent_ ? parent_->inverseTransformPoint(wp) : wp;
+        localRot_ = parent_ ? (parent_->rotation().inverse() * wr).normalized() : wr;
+        if (parent_) {
+            Vec3 ps = parent_->lossyScale();
+            auto safe = [](float v) { return std::fabs(v) < 1e-8f ? 1.f : v; };
+            localScale_ = {ws.x / safe(ps.x), ws.y / safe(ps.y), ws.z / safe(ps.z)};
+        } else {
+            localScale_ = ws;
+        }
+    }
+    owner_->refreshActive(parent_ ? parent_->owner_->activeInHierarchy() : true);
+    moved();
+}
+
+void Transform::moved() {
+    if (owner_->moveListeners_ > 0)
+        for (auto& c : owner_->components_)
+            if (c->listensToMoves_) c->onTransformChanged();
+    for (Transform* c : children_) c->moved();
+}
+
+Transform* Transform::find(std::string_view path) const {
+    size_t slash = path.find('/');
+    std::string_view head = path.substr(0, slash);
+    for (Transform* c : children_) {
+        if (c->owner_->name() == head) {
+            if (slash == std::string_view::npos) return c;
+            if (Transform* t = c->find(path.substr(slash + 1))) return t;
+        }
+    }
+    return nullptr;
+}
+
+bool Transform::isChildOf(const Transform& other) const {
+    for (const Transform* t = this; t; t = t->parent_)
+        if (t == &other) return true;
+    return false;
+}
+
+Transform& Transform::root() {
+    Transform* t = this;
+    while (t->parent_) t = t->parent_;
+    return *t;
+}
+
+}  // namespace eng

@@ -1,0 +1,84 @@
+#pragma once
+// Placement of an object: local position, rotation and scale under an optional
+// parent. World values are derived on demand through the parent chain. Moving a
+// transform tells the object (and its children) so physics bodies follow at once.
+
+#include <string_view>
+#include <vector>
+
+#include "engine/math/Quat.h"
+#include "engine/math/Vec.h"
+
+namespace eng {
+
+class GameObject;
+
+enum class Space { Self, World };
+
+class Transform {
+public:
+    explicit Transform(GameObject& owner) : owner_(&owner) {}
+    Transform(const Transform&) = delete;
+    Transform& operator=(const Transform&) = delete;
+
+    GameObject& gameObject() const { return *owner_; }
+
+    Vec3 localPosition() const { return localPos_; }
+    Quat localRotation() const { return localRot_; }
+    Vec3 localScale() const { return localScale_; }
+    void setLocalPosition(Vec3 p);
+    void setLocalRotation(Quat q);
+    void setLocalScale(Vec3 s);
+    Vec3 localEulerAngles() const { return localRot_.eulerAngles(); }
+    void setLocalEulerAngles(Vec3 e) { setLocalRotation(Quat::euler(e)); }
+
+    Vec3 position() const;
+    Quat rotation() const;
+    Vec3 lossyScale() const;
+    void setPosition(Vec3 p);
+    void setRotation(Quat q);
+    void setPositionAndRotation(Vec3 p, Quat q);
+    Vec3 eulerAngles() const { return rotation().eulerAngles(); }
+    void setEulerAngles(Vec3 e) { setRotation(Quat::euler(e)); }
+
+    Vec3 forward() const { return rotation() * Vec3::forward(); }
+    Vec3 right() const { return rotation() * Vec3::right(); }
+    Vec3 up() const { return rotation() * Vec3::up(); }
+
+    // Moves by `delta`, read in this transform's own axes (Self) or in world axes.
+    void translate(Vec3 delta, Space space = Space::Self);
+    // Turns by Euler angles about its own axes (Self) or the world axes.
+    void rotate(Vec3 euler, Space space = Space::Self);
+    // Turns so the forward axis points at `point`, keeping `up` as up as possible.
+    void lookAt(Vec3 point, Vec3 worldUp = Vec3::up());
+
+    Vec3 transformDirection(Vec3 d) const { return rotation() * d; }
+    Vec3 inverseTransformDirection(Vec3 d) const { return rotation().inverse() * d; }
+    Vec3 transformPoint(Vec3 p) const;
+    Vec3 inverseTransformPoint(Vec3 p) const;
+
+    Transform* parent() const { return parent_; }
+    // Re-parents; with worldPositionStays the world placement is kept.
+    void setParent(Transform* parent, bool worldPositionStays = true);
+    size_t childCount() const { return children_.size(); }
+    Transform* child(size_t i) const { return i < children_.size() ? children_[i] : nullptr; }
+    const std::vector<Transform*>& children() const { return children_; }
+    // A direct child by name, or a descendant by a "A/B" path.
+    Transform* find(std::string_view path) const;
+    bool isChildOf(const Transform& other) const;
+    Transform& root();
+
+private:
+    friend class GameObject;
+    friend class World;
+    void moved();
+
+    GameObject* owner_;
+    Vec3 localPos_{};
+    Quat localRot_{};
+    Vec3 localScale_{1, 1, 1};
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+};
+
+}  // namespace eng

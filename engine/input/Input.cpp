@@ -1,0 +1,86 @@
+#include "engine/input/Input.h"
+
+#include <cmath>
+
+namespace eng {
+
+namespace {
+int64_t gFrame = 0;
+}
+
+void InputSource::setFrame(int64_t frame) { gFrame = frame; }
+int64_t InputSource::frame() { return gFrame; }
+
+float InputSource::axis(std::string_view name) const {
+    auto it = axes_.find(name);
+    return it == axes_.end() ? 0.f : it->second;
+}
+
+const InputSource::Button* InputSource::findButton(std::string_view name) const {
+    auto it = buttons_.find(name);
+    return it == buttons_.end() ? nullptr : &it->second;
+}
+
+InputSource::Button& InputSource::buttonRef(std::string_view name) {
+    auto it = buttons_.find(name);
+    if (it == buttons_.end()) it = buttons_.emplace(std::string(name), Button{}).first;
+    return it->second;
+}
+
+bool InputSource::button(std::string_view name) const {
+    const Button* b = findButton(name);
+    return b && b->held;
+}
+
+bool InputSource::buttonDown(std::string_view name) const {
+    const Button* b = findButton(name);
+    return b && b->downFrame == gFrame;
+}
+
+bool InputSource::buttonUp(std::string_view name) const {
+    const Button* b = findButton(name);
+    return b && b->upFrame == gFrame;
+}
+
+void InputSource::setAxis(std::string_view name, float value) {
+    auto it = axes_.find(name);
+    float old = it == axes_.end() ? 0.f : it->second;
+    if (it == axes_.end()) axes_.emplace(std::string(name), value);
+    else it->second = value;
+    if (axesDriveButtons_ && (name == "Horizontal" || name == "Vertical")) {
+        bool was = old != 0.f, now = value != 0.f;
+        if (now && !was) press(name);
+        if (!now && was) release(name);
+    }
+}
+
+void InputSource::press(std::string_view name) {
+    Button& b = buttonRef(name);
+    if (b.held) return;
+    b.held = true;
+    b.downFrame = gFrame + 1;
+}
+
+void InputSource::release(std::string_view name) {
+    Button& b = buttonRef(name);
+    if (!b.held) return;
+    b.held = false;
+    b.upFrame = gFrame + 1;
+}
+
+void InputSource::clear() {
+    for (auto& [n, v] : axes_) v = 0.f;
+    for (auto& [n, b] : buttons_) b.held = false;
+}
+
+InputSource& touch() {
+    static InputSource s(true);
+    return s;
+}
+
+InputSource& keys() {
+    static InputSource s(false);
+    return s;
+}
+
+}  // namespace eng

@@ -1,0 +1,283 @@
+// Body bookkeeping, scene queries, the rigid-body step and trigger events.
+// The character controller lives in CharacterMove.cpp.
+
+#include "engine/physics/PhysicsWorld.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace eng::phys {
+
+namespace {
+
+bool layerIn(uint32_t layer, uint32_t mask) { return layer < 32 && (mask >> layer & 1u); }
+bool movesOnItsOwn(BodyKind k) { return k == BodyKind::Character || k == BodyKind::Rigid; }
+}  // namespace
+
+PhysicsWorld::PhysicsWorld(const WorldConfig& config)
+    : config_(config), broad_(config.cellSize, config.largeBodyCells) {
+    idToSlot_.push_back(kNoSlot);  // id 0
+}
+
+uint32_t PhysicsWorld::slotOf(BodyId id) const { return id < idToSlot_.size() ? idToSlot_[id] : kNoSlot; }
+
+PhysicsWorld::Body* PhysicsWorld::find(BodyId id) {
+    uint32_t s = slotOf(id);
+    return s == kNoSlot ? nullptr : &bodies_[s];
+}
+
+const PhysicsWorld::Body* PhysicsWorld::find(BodyId id) const {
+    uint32_t s = slotOf(id);
+    return s == kNoSlot ? nullptr : &bodies_[s];
+}
+
+bool PhysicsWorld::valid(BodyId id) const { return find(id) != nullptr; }
+
+void PhysicsWorld::refresh(uint32_t slot) {
+    Body& b = bodies_[slot];
+    b.shape = makeWorldShape(b.desc.shape, b.desc.position, b.desc.rotation, b.desc.scale);
+    if (b.enabled) broad_.update(slot, shapeAabb(b.shape));
+}
+
+BodyId PhysicsWorld::add(const BodyDesc& desc) {
+    uint32_t slot;
+    if (!freeSlots_.empty()) {
+        slot = freeSlots_.back();
+        freeSlots_.pop_back();
+    } else {
+        slot = uint32_t(bodies_.size());
+        bodies_.emplace_back();
+    }
+    BodyId id = BodyId(idToSlot_.size());
+    idToSlot_.push_back(slot);
+    Body& b = bodies_[slot];
+    b = Body{};
+    b.desc = desc;
+    b.id = id;
+    b.alive = true;
+    ++liveCount_;
+    refresh(slot);
+    return id;
+}
+
+void PhysicsWorld::remove(BodyId id) {
+    uint32_t slot = slotOf(id);
+    if (slot == kNoSlot) return;
+    Body& b = bodies_[slot];
+    for (BodyId other : b.ignored) ignoreCollision(id, other, false);
+    broad_.erase(slot);
+    b = Body{};
+    idToSlot_[id] = kNoSlot;
+    freeSlots_.push_back(slot);
+    --liveCount_;
+}
+
+void PhysicsWorld::setEnabled(BodyId id, bool enabled) {
+    uint32_t slot = slotOf(id);
+    if (slot == kNoSlot || bodies_[slot].enabled == enabled) return;
+    bodies_[slot].enabled = enabled;
+    if (enabled)
+        refresh(slot);
+    else
+        broad_.erase(slot);
+}
+
+bool PhysicsWorld::enabled(BodyId id) const {
+    const Body* b = find(id);
+    return b && b->enabled;
+}
+
+void PhysicsWorld::setPose(BodyId id, Vec3 position, Quat rotation) {
+    uint32_t slot = slotOf(id);
+    if (slot == kNoSlot) return;
+    bodies_[slot].desc.position = position;
+    bodies_[slot].desc.rotation = rotation;
+    refresh(slot);
+}
+
+void PhysicsWorld::setShape(BodyId id, const Shape& shape) {
+    uint32_t slot = slotOf(id);
+    if (slot == kNoSlot) return;
+    bodies_[slot].desc.shape = shape;
+    refresh(slot);
+}
+
+void PhysicsWorld::setTrigger(BodyId id, bool isTrigger) {
+    if (Body* b = find(id)) b->desc.isTrigger = isTrigger;
+}
+
+void PhysicsWorld::setScale(BodyId id, Vec3 scale) {
+    uint32_t slot = slotOf(id);
+    if (slot == kNoSlot) return;
+    bodies_[slot].desc.scale = scale;
+    refresh(slot);
+}
+
+const BodyDesc& PhysicsWorld::desc(BodyId id) const {
+    static const BodyDesc kNone{};
+    const Body* b = find(id);
+    return b ? b->desc : kNone;
+}
+
+Vec3 PhysicsWorld::position(BodyId id) const {
+    const Body* b = find(id);
+    return b ? b->desc.position : Vec3{};
+}
+
+RigidState& PhysicsWorld::rigid(BodyId id) {
+    static RigidState sink;
+    Body* b = find(id);
+    if (b) return b->rigid;
+    sink = RigidState{};
+    return sink;
+}
+
+void PhysicsWorld::ignoreCollision(BodyId a, BodyId b, bool ignore) {
+    Body* ba = find(a);
+    Body* bb = find(b);
+    if (!ba || !bb || a == b) return;
+    auto edit = [ignore](std::vector<BodyId>& list, BodyId other) {
+        auto it = std::lower_bound(list.begin(), list.end(), other);
+        bool present = it != list.end() && *it == other;
+        if (ignore && !present) list.insert(it, other);
+        if (!ignore && present) list.erase(it);
+    };
+    edit(ba->ignored, b);
+    edit(bb->ignored, a);
+}
+
+bool PhysicsWorld::collisionIgnored(BodyId a, BodyId b) const {
+    const Body* ba = find(a);
+    return ba && std::binary_search(ba->ignored.begin(), ba->ignored.end(), b);
+}
+
+bool PhysicsWorld::passes(const Body& b, uint32_t layerMask, bool triggers) const {
+    return layerIn(b.desc.layer, layerMask) && (triggers || !b.desc.isTrigger);
+}
+
+std::optional<RayHit> PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask,
+                                            bool hitTriggers) const {
+    Vec3 dir = direction.normalized();
+    if (dir == Vec3{} || !(maxDistance >= 0)) return std::nullopt;
+    RayHit hit;
+    bool found = false;
+    broad_.raycast(origin, dir, maxDistance, [&](uint32_t slot, float& best) {
+        const Body& b = bodies_[slot];
+        if (!passes(b, layerMask, hitTriggers)) return;
+        float tBox;
+        if (!rayAabb(broad_.aabb(slot), origin, dir, best, tBox)) return;
+        float t;
+        Vec3 n;
+        if (!rayShape(b.shape, origin, dir, best, t, n)) return;
+        // Equal distances go to the lower id so the answer does not depend on visit order.
+        if (found && t == best && b.id > hit.body) return;
+        best = t;
+        found = true;
+        hit = {b.id, origin + dir * t, n, t, b.desc.user};
+    });
+    if (!found) return std::nullopt;
+    return hit;
+}
+
+std::optional<RayHit> PhysicsWorld::linecast(Vec3 from, Vec3 to, uint32_t layerMask, bool hitTriggers) const {
+    Vec3 d = to - from;
+    float len = d.magnitude();
+    if (len < 1e-6f) return std::nullopt;
+    return raycast(from, d / len, len, layerMask, hitTriggers);
+}
+
+void PhysicsWorld::overlapSphere(Vec3 center, float radius, std::vector<BodyId>& out, uint32_t layerMask,
+                                 bool includeTriggers) const {
+    if (!(radius >= 0)) return;
+    Aabb box{center - Vec3{radius, radius, radius}, center + Vec3{radius, radius, radius}};
+    broad_.query(box, [&](uint32_t slot) {
+        const Body& b = bodies_[slot];
+        if (!passes(b, layerMask, includeTriggers)) return;
+        Contact c;
+        if (capsuleContact(center, center, radius, b.shape, 0.f, c)) out.push_back(b.id);
+    });
+}
+
+void PhysicsWorld::step(float dt) {
+    if (!(dt > 0)) return;
+    for (uint32_t slot = 0; slot < bodies_.size(); ++slot) {
+        Body& b = bodies_[slot];
+        if (!b.alive || !b.enabled || b.desc.kind != BodyKind::Rigid || b.rigid.isKinematic) continue;
+        RigidState& rs = b.rigid;
+        if (rs.useGravity) rs.velocity += config_.gravity * dt;
+        // Sub-steps keep a fast body from passing through thin ground.
+        Aabb box0 = shapeAabb(b.shape);
+        Vec3 ext = box0.max - box0.min;
+        float thin = std::max(0.05f, 0.5f * std::min({ext.x, ext.y, ext.z}));
+        float travel = rs.velocity.magnitude() * dt;
+        int subs = std::clamp(int(std::ceil(travel / thin)), 1, 16);
+        float h = dt / float(subs);
+        for (int s = 0; s < subs; ++s) {
+            b.desc.position += rs.velocity * h;
+            b.shape = makeWorldShape(b.desc.shape, b.desc.position, b.desc.rotation, b.desc.scale);
+            Aabb box = shapeAabb(b.shape);
+            scratch_.clear();
+            broad_.query(box.expanded(0.01f), [&](uint32_t other) {
+                const Body& o = bodies_[other];
+                if (other == slot || o.desc.isTrigger) return;
+                if (o.desc.kind != BodyKind::Static && o.desc.kind != BodyKind::Kinematic) return;
+                if (!b.ignored.empty() && std::binary_search(b.ignored.begin(), b.ignored.end(), o.id)) return;
+                scratch_.push_back(other);
+            });
+            std::sort(scratch_.begin(), scratch_.end(),
+                      [&](uint32_t x, uint32_t y) { return bodies_[x].id < bodies_[y].id; });
+            for (int iter = 0; iter < 4; ++iter) {
+                bool pushed = false;
+                for (uint32_t other : scratch_) {
+                    Contact c;
+                    if (!shapeContact(b.shape, bodies_[other].shape, 0.f, c) || c.distance >= 0) continue;
+                    Vec3 push = c.normal * -c.distance;
+                    b.desc.position += push;
+                    for (Vec3* p : {&b.shape.center, &b.shape.p0, &b.shape.p1}) *p += push;
+                    float vn = Vec3::dot(rs.velocity, c.normal);
+                    if (vn < 0) rs.velocity -= c.normal * vn;
+                    pushed = true;
+                }
+                if (!pushed) break;
+            }
+        }
+        refresh(slot);
+    }
+}
+
+void PhysicsWorld::computeTriggers(std::vector<TriggerEvent>& out) {
+    nextPairs_.clear();
+    for (uint32_t slot = 0; slot < bodies_.size(); ++slot) {
+        const Body& a = bodies_[slot];
+        if (!a.alive || !a.enabled || !movesOnItsOwn(a.desc.kind)) continue;
+        broad_.query(broad_.aabb(slot), [&](uint32_t other) {
+            if (other == slot) return;
+            const Body& b = bodies_[other];
+            // Pairs of two moving bodies are handled once, from the lower id.
+            if (movesOnItsOwn(b.desc.kind) && b.id < a.id) return;
+            if (!a.desc.isTrigger && !b.desc.isTrigger) return;
+            Contact c;
+            if (!shapeContact(a.shape, b.shape, 0.f, c)) return;
+            if (a.desc.isTrigger) nextPairs_.push_back({a.id, b.id, a.desc.user, b.desc.user});
+            if (b.desc.isTrigger) nextPairs_.push_back({b.id, a.id, b.desc.user, a.desc.user});
+        });
+    }
+    std::sort(nextPairs_.begin(), nextPairs_.end());
+    size_t i = 0, j = 0;
+    auto emit = [&out](const TriggerPair& p, TriggerPhase phase) {
+        out.push_back({p.trigger, p.other, phase, p.triggerUser, p.otherUser});
+    };
+    while (i < pairs_.size() || j < nextPairs_.size()) {
+        if (j == nextPairs_.size() || (i < pairs_.size() && pairs_[i] < nextPairs_[j])) {
+            emit(pairs_[i++], TriggerPhase::Exit);
+        } else if (i == pairs_.size() || nextPairs_[j] < pairs_[i]) {
+            emit(nextPairs_[j++], TriggerPhase::Enter);
+        } else {
+            emit(nextPairs_[j++], TriggerPhase::Stay);
+            ++i;
+        }
+    }
+    pairs_.swap(nextPairs_);
+}
+
+}  // namespace eng::phys

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/store/StoreFile.h"
+
+namespace eng {
+
+// The player's balances in the game's own purchase package, per currency
+// ("coins" is the one the game uses), kept in {"version":1,"balances":{...}}.
+// A fresh install (no file) starts with the starting balance in coins; a
+// damaged file is moved aside with a warning and the starting balance is used.
+// Balances are clamped to the int range instead of wrapping, and may go below
+// zero: the game checks the price before it spends. Written only after a real
+// change, at the next endOfFrame() or save(). An empty path keeps it in memory.
+class FundsStore {
+public:
+    explicit FundsStore(std::filesystem::path file, int startingBalance = 0);
+    ~FundsStore();
+    FundsStore(const FundsStore&) = delete;
+    FundsStore& operator=(const FundsStore&) = delete;
+
+    int balance(const std::string& currency = "coins") const;
+    // Negative amounts subtract.
+    void add(const std::string& currency, int signedAmount);
+
+    void save();
+    void endOfFrame();
+    bool dirty() const { return file_.dirty(); }
+    int writesToDisk() const { return file_.writesToDisk(); }
+    const std::filesystem::path& file() const { return file_.file(); }
+
+private:
+    std::string load(const nlohmann::json& content);
+    nlohmann::json toJson() const;
+
+    StoreFile file_;
+    std::map<std::string, int> balances_;
+};
+
+} // namespace eng

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/store/StoreFile.h"
+
+namespace eng {
+
+// The game's preference store: named ints, floats and strings kept in one JSON
+// file, {"version":1,"ints":{...},"floats":{...},"strings":{...}}.
+//
+// A key has exactly one type. Setting it with another type replaces it, and
+// reading it as another type gives the default (getFloat on an int key does
+// not convert), the way the usual engine key stores behave and the game
+// expects. Setting the value a key already has is not a change: the file is
+// rewritten only after a real change, once, at the next endOfFrame() or save().
+// A damaged file is moved aside with a warning and the defaults are used.
+// An empty path keeps everything in memory. The destructor saves.
+class PrefsStore {
+public:
+    explicit PrefsStore(std::filesystem::path file);
+    ~PrefsStore();
+    PrefsStore(const PrefsStore&) = delete;
+    PrefsStore& operator=(const PrefsStore&) = delete;
+
+    int getInt(const std::string& key, int def = 0) const;
+    void setInt(const std::string& key, int value);
+    float getFloat(const std::string& key, float def = 0.f) const;
+    // NaN and infinities cannot be stored in JSON; they are refused with a warning.
+    void setFloat(const std::string& key, float value);
+    std::string getString(const std::string& key, const std::string& def = "") const;
+    void setString(const std::string& key, const std::string& value);
+
+    bool hasKey(const std::string& key) const;
+    void deleteKey(const std::string& key);
+    void deleteAll();
+
+    // Writes now if anything changed.
+    void save();
+    // Called by the engine once per frame: writes if anything changed.
+    void endOfFrame();
+    bool dirty() const { return file_.dirty(); }
+    int writesToDisk() const { return file_.writesToDisk(); }
+    const std::filesystem::path& file() const { return file_.file(); }
+
+private:
+    using Value = std::variant<int, float, std::string>;
+
+    void set(const std::string& key, Value value);
+    std::string load(const nlohmann::json& content);
+    nlohmann::json toJson() const;
+
+    StoreFile file_;
+    std::map<std::string, Value> values_;
+};
+
+} // namespace eng

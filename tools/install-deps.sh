@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Install the Debian packages named on the command line that are not installed yet.
+#   tools/install-deps.sh g++ cmake ninja-build
+# Silent when everything is already there. Needs root or password-less sudo;
+# otherwise prints the command to run and exits 1.
+set -euo pipefail
+
+missing=()
+for pkg in "$@"; do
+    status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
+    if [[ "$status" != "install ok installed" ]]; then
+        missing+=("$pkg")
+    fi
+done
+
+if [[ ${#missing[@]} -eq 0 ]]; then
+    exit 0
+fi
+
+if [[ $(id -u) -eq 0 ]]; then
+    as_root=()
+elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+    as_root=(sudo -n)
+else
+    echo "Missing packages: ${missing[*]}" >&2
+    echo "Install them with:" >&2
+    echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
+    exit 1
+fi
+
+# Wait (up to ~5 minutes) for any other apt/dpkg run to finish.
+wait_for_dpkg_lock() {
+    command -v fuser >/dev/null 2>&1 || return 0
+    local locks=(/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/lock /var/cache/apt/archives/lock)
+    local waited=0
+    while "${as_root[@]}" fuser "${locks[@]}" >/dev/null 2>&1; do
+        if (( waited >= 300 )); then
+            echo "install-deps: package manager still busy after ${waited}s; trying anyway" >&2
+            return 0
+        fi
+        if (( waited == 0 )); then
+            echo "install-deps: waiting for another package manager run to finish..." >&2
+        fi
+        sleep 5
+        waited=$((waited + 5))
+    done
+}
+
+# apt itself also waits for the lock, for the same ~5 minutes.
+apt_opts=(-o DPkg::Lock::Timeout=300 -q)
+
+echo "install-deps: installing ${missing[*]}" >&2
+wait_for_dpkg_lock
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "${apt_opts[@]}" update >&2
+wait_for_dpkg_lock
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+    apt-get "${apt_opts[@]}" install -y --no-install-recommends "${missing[@]}" >&2
