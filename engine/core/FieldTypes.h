@@ -276,3 +276,6 @@ TypeInfo& registerRecordType(const char* name) {
 }
 
 }  // namespace eng
+
+// Resource look-ups (clips, sounds, sprites...) so resource fields work wherever fields are registered.
+#include "engine/data/Resources.h"
