@@ -258,23 +258,6 @@ const FieldType& fieldTypeOf() {
     }
 }
 
-template <class C>
-TypeInfo& registerComponentType(const char* name) {
-    TypeInfo& t = Registry::get().add(name, std::type_index(typeid(C)));
-    t.isComponent = true;
-    t.create = []() -> Component* { return new C(); };
-    t.self = [](Component* c) -> void* { return static_cast<C*>(c); };
-    t.hooks = C::template hookMask<C>();
-    return t;
-}
-
-template <class C>
-TypeInfo& registerRecordType(const char* name) {
-    TypeInfo& t = Registry::get().add(name, std::type_index(typeid(C)));
-    t.isComponent = false;
-    return t;
-}
-
 }  // namespace eng
 
 // Resource look-ups (clips, sounds, sprites...) so resource fields work wherever fields are registered.

@@ -137,8 +137,10 @@ private:
     template <class A>
     static bool convert(const Arg& a, A& out, std::string& err);
 
-    template <auto Method, class R, class... Args>
-    static MethodInfo makeMethod(std::string name, R (C::*)(Args...)) {
+    // B may be a base of C (methods shared through a base class register on each user).
+    template <auto Method, class B, class R, class... Args>
+    static MethodInfo makeMethod(std::string name, R (B::*)(Args...)) {
+        static_assert(std::is_base_of_v<B, C>, "method of an unrelated class");
         static_assert(sizeof...(Args) <= 1, "by-name methods take at most one argument");
         MethodInfo m;
         m.name = std::move(name);
@@ -187,11 +189,23 @@ bool TypeBuilder<C>::convert(const Arg& a, A& out, std::string& err) {
 }
 
 // Registers a component type; its fields and methods are added in the body.
+
 template <class C>
-TypeInfo& registerComponentType(const char* name);
-// Registers a plain record type (a struct used as a field).
+TypeInfo& registerComponentType(const char* name) {
+    TypeInfo& t = Registry::get().add(name, std::type_index(typeid(C)));
+    t.isComponent = true;
+    t.create = []() -> Component* { return new C(); };
+    t.self = [](Component* c) -> void* { return static_cast<C*>(c); };
+    t.hooks = C::template hookMask<C>();
+    return t;
+}
+
 template <class C>
-TypeInfo& registerRecordType(const char* name);
+TypeInfo& registerRecordType(const char* name) {
+    TypeInfo& t = Registry::get().add(name, std::type_index(typeid(C)));
+    t.isComponent = false;
+    return t;
+}
 
 // Registers the names of an enum's values, in value order from 0.
 template <class E>

@@ -42,7 +42,7 @@ void Broadphase::addCells(uint32_t slot, Entry& e) {
     for (int32_t x = e.lo[0]; x <= e.hi[0]; ++x)
         for (int32_t y = e.lo[1]; y <= e.hi[1]; ++y)
             for (int32_t z = e.lo[2]; z <= e.hi[2]; ++z) {
-                buckets_[hash(x, y, z)].push_back({slot, x, y, z});
+                buckets_[hash(x, y, z)].push_back({e.box, slot, x, y, z});
                 occAdd(x, y, z);
                 ++cellRefs_;
             }
@@ -105,8 +105,15 @@ void Broadphase::place(uint32_t slot, Entry& e, const Aabb& box) {
         e.largeIndex = -1;
     } else if (e.active) {
         if (lo[0] == e.lo[0] && lo[1] == e.lo[1] && lo[2] == e.lo[2] && hi[0] == e.hi[0] && hi[1] == e.hi[1] &&
-            hi[2] == e.hi[2])
-            return;  // same cells: only the box changed
+            hi[2] == e.hi[2]) {
+            // Same cells: refresh the box copies.
+            for (int32_t x = lo[0]; x <= hi[0]; ++x)
+                for (int32_t y = lo[1]; y <= hi[1]; ++y)
+                    for (int32_t z = lo[2]; z <= hi[2]; ++z)
+                        for (Item& it : buckets_[hash(x, y, z)])
+                            if (it.slot == slot && it.x == x && it.y == y && it.z == z) it.box = box;
+            return;
+        }
         removeCells(slot, e);
         --gridCount_;
     }

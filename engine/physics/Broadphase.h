@@ -48,6 +48,7 @@ private:
         bool active = false;
     };
     struct Item {
+        Aabb box;  // a copy, so candidates are rejected without touching the entry
         uint32_t slot;
         int32_t x, y, z;
     };
@@ -77,7 +78,7 @@ private:
     void place(uint32_t slot, Entry& e, const Aabb& box);
     void grow();
     template <class F>
-    void visitCell(int32_t x, int32_t y, int32_t z, uint32_t stamp, F&& f) const;
+    void visitCell(int32_t x, int32_t y, int32_t z, uint32_t stamp, const Aabb* filter, F&& f) const;
 
     float cell_, inv_;
     int largeCells_;
@@ -96,11 +97,12 @@ private:
 };
 
 template <class F>
-void Broadphase::visitCell(int32_t x, int32_t y, int32_t z, uint32_t stamp, F&& f) const {
+void Broadphase::visitCell(int32_t x, int32_t y, int32_t z, uint32_t stamp, const Aabb* filter, F&& f) const {
     if (!maybeOccupied(x, y, z)) return;
     const std::vector<Item>& b = buckets_[hash(x, y, z)];
     for (const Item& it : b) {
-        if (it.x != x || it.y != y || it.z != z || stamp_[it.slot] == stamp) continue;
+        if (it.x != x || it.y != y || it.z != z || (filter && !it.box.overlaps(*filter))) continue;
+        if (stamp_[it.slot] == stamp) continue;
         stamp_[it.slot] = stamp;
         f(it.slot);
     }
@@ -130,9 +132,7 @@ void Broadphase::query(const Aabb& box, F&& f) const {
     for (int32_t x = lo[0]; x <= hi[0]; ++x)
         for (int32_t z = lo[2]; z <= hi[2]; ++z)
             for (int32_t y = lo[1]; y <= hi[1]; ++y)
-                visitCell(x, y, z, stamp, [&](uint32_t s) {
-                    if (entries_[s].box.overlaps(box)) f(s);
-                });
+                visitCell(x, y, z, stamp, &box, f);
 }
 
 template <class F>
@@ -177,7 +177,7 @@ void Broadphase::raycast(Vec3 origin, Vec3 dir, float maxT, F&& f) const {
     }
     uint32_t stamp = nextStamp();
     for (;;) {
-        visitCell(c[0], c[1], c[2], stamp, [&](uint32_t s) { f(s, best); });
+        visitCell(c[0], c[1], c[2], stamp, nullptr, [&](uint32_t s) { f(s, best); });
         int ax = tMax[0] < tMax[1] ? (tMax[0] < tMax[2] ? 0 : 2) : (tMax[1] < tMax[2] ? 1 : 2);
         float tNext = tMax[ax];
         if (tNext > best || tNext > t1) break;

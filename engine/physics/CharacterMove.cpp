@@ -38,16 +38,18 @@ struct Log {
     Hit hits[kCap];
     int n = 0;
 
-    void add(const Contact& c, BodyId body, float bottomY, float topY) {
+    void addHit(const Hit& h) {
         for (int i = 0; i < n; ++i)
-            if (hits[i].body == body && Vec3::dot(hits[i].normal, c.normal) > 0.999f) return;
-        if (n == kCap) return;
+            if (hits[i].body == h.body && Vec3::dot(hits[i].normal, h.normal) > 0.999f) return;
+        if (n < kCap) hits[n++] = h;
+    }
+    void add(const Contact& c, BodyId body, float bottomY, float topY) {
         uint8_t flag = Sides;
         if (c.normal.y > 1e-3f && c.point.y <= bottomY + 1e-3f)
             flag = Below;
         else if (c.normal.y < -1e-3f && c.point.y >= topY - 1e-3f)
             flag = Above;
-        hits[n++] = {c.normal, c.point, body, flag};
+        addHit({c.normal, c.point, body, flag});
     }
 };
 
@@ -82,15 +84,21 @@ struct Mover {
         return n * d;
     }
 
-    void resolve(Vec3& pos, Pass pass, Log* log) {
+    // Returns true when the last round pushed nothing; `touches` then holds everything
+    // within skin of the final capsule, which saves a separate probe.
+    bool resolve(Vec3& pos, Pass pass, Log* log, Log* touches = nullptr) {
         for (int iter = 0; iter < 4; ++iter) {
             bool pushed = false;
-            Aabb mine = box(pos, 0.f);
+            float reach = touches ? skin : 0.f;
+            if (touches) touches->n = 0;
+            Aabb mine = box(pos, reach);
             for (const detail::MoveCandidate& c : cands) {
                 if (!c.box.overlaps(mine)) continue;
                 Contact ct;
                 Vec3 a = segA(pos), b = segB(pos);
-                if (!capsuleContact(a, b, r, *c.shape, 0.f, ct) || ct.distance > -1e-5f) continue;
+                if (!capsuleContact(a, b, r, *c.shape, reach, ct)) continue;
+                if (touches && !pushed) touches->add(ct, c.id, a.y, b.y);
+                if (ct.distance > -1e-5f) continue;
                 if (log && ct.distance < -1e-4f) log->add(ct, c.id, a.y, b.y);
                 if (pass == Pass::Horizontal && !walkable(ct.normal) && ct.normal.y > -0.05f) {
                     float bottom = a.y - r;
@@ -98,21 +106,24 @@ struct Mover {
                     if (top <= bottom + stepOffset + 1e-3f) stepBlocked = true;
                 }
                 pos += push(ct.normal, -ct.distance, pass);
-                mine = box(pos, 0.f);
+                mine = box(pos, reach);
                 pushed = true;
             }
-            if (!pushed) break;
+            if (!pushed) return true;
         }
+        return false;
     }
 
-    void slide(Vec3& pos, Vec3 delta, Pass pass, Log* log) {
+    bool slide(Vec3& pos, Vec3 delta, Pass pass, Log* log, Log* touches = nullptr) {
         float len = delta.magnitude();
         int pieces = std::clamp(int(std::ceil(len / (0.5f * r))), 1, 256);
         Vec3 piece = delta / float(pieces);
+        bool settled = false;
         for (int i = 0; i < pieces; ++i) {
             pos += piece;
-            resolve(pos, pass, log);
+            settled = resolve(pos, pass, log, i + 1 == pieces ? touches : nullptr);
         }
+        return settled;
     }
 
     // Records everything within skin of the capsule at pos without moving it.
@@ -191,8 +202,12 @@ MoveResult PhysicsWorld::moveCharacter(BodyId character, Vec3 motion, const Char
             }
         }
     }
-    m.slide(pos, Vec3{0, motion.y, 0}, Pass::Vertical, &log);
-    m.probe(pos, log);
+    Log touches;
+    if (m.slide(pos, Vec3{0, motion.y, 0}, Pass::Vertical, &log, &touches)) {
+        for (int i = 0; i < touches.n; ++i) log.addHit(touches.hits[i]);
+    } else {
+        m.probe(pos, log);
+    }
 
     float bestUp = -2.f;
     for (int i = 0; i < log.n; ++i) {

@@ -203,6 +203,26 @@ bool capsuleField(Vec3 a, Vec3 b, float r, const WorldShape& s, float maxDistanc
     c1 = std::min(c1, f.cols - 2);
     r1 = std::min(r1, f.rows - 2);
     float best = kInf;
+    // Horizontal distance from the segment to a triangle's footprint bounds the real
+    // distance from below; it rejects most triangles before their heights are read.
+    auto footprintBound = [&](int col, int row, int w) {
+        float x0 = float(col) * cs, z0 = float(row) * cs;
+        auto side = [&](float (*dist)(Vec3, float, float, float), float cx, float cz) {
+            return std::max(0.f, std::min(dist(la, cx, cz, cs), dist(lb, cx, cz, cs)));
+        };
+        float d = side([](Vec3 p, float x, float, float) { return x - p.x; }, x0, z0);
+        d = std::max(d, side([](Vec3 p, float x, float, float c) { return p.x - x - c; }, x0, z0));
+        d = std::max(d, side([](Vec3 p, float, float z, float) { return z - p.z; }, x0, z0));
+        d = std::max(d, side([](Vec3 p, float, float z, float c) { return p.z - z - c; }, x0, z0));
+        constexpr float kInvSqrt2 = 0.70710678f;
+        if (w == 0)
+            d = std::max(d, side([](Vec3 p, float x, float z, float) { return ((p.z - z) - (p.x - x)) * kInvSqrt2; },
+                                 x0, z0));
+        else
+            d = std::max(d, side([](Vec3 p, float x, float z, float) { return ((p.x - x) - (p.z - z)) * kInvSqrt2; },
+                                 x0, z0));
+        return d - r;
+    };
     // The triangle under the lowest end usually decides; testing it first lets the
     // plane bound reject the neighbours.
     Vec3 low = la.y <= lb.y ? la : lb;
@@ -217,6 +237,8 @@ bool capsuleField(Vec3 a, Vec3 b, float r, const WorldShape& s, float maxDistanc
         for (int col = c0; col <= c1; ++col)
             for (int w = 0; w < 2; ++w) {
                 if (col == hc && row == hr && w == homeTri) continue;
+                float bound = footprintBound(col, row, w);
+                if (bound > maxDistance || bound >= best) continue;
                 segmentFieldTri(la, lb, r, fieldTri(f, col, row, w), cs, maxDistance, best, out);
             }
     if (best == kInf) return false;
