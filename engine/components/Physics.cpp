@@ -34,6 +34,10 @@ public:
     };
     std::vector<Pair> pairs;  // trigger pairs currently inside each other
     std::vector<phys::TriggerEvent> events;
+    // Colliders enabled since the last physics use: their bodies are made on first use, so
+    // code that sets a collider's size right after adding it gets the shape it asked for.
+    std::vector<Ref<Collider>> pending;
+    void flush();
 
     Collider* collider(uint64_t user) const {
         LifeId id{uint32_t(user & 0xffffffffu), uint32_t(user >> 32)};
@@ -82,7 +86,16 @@ void PhysicsSystem::leaveAll(Collider& c) {
         if (p.trigger && p.other) dispatch(*p.trigger, *p.other, phys::TriggerPhase::Exit);
 }
 
+void PhysicsSystem::flush() {
+    if (pending.empty()) return;
+    std::vector<Ref<Collider>> now;
+    now.swap(pending);
+    for (auto& c : now)
+        if (Collider* col = c.get(); col && col->isActiveAndEnabled()) col->createBody();
+}
+
 void PhysicsSystem::physicsStep(World&, float dt) {
+    flush();
     for (Rigidbody* rb : rigidbodies) {
         auto* col = rb->gameObject().getComponent<Collider>();
         if (!col || !col->body() || !pw.valid(col->body())) continue;
@@ -136,6 +149,11 @@ phys::BodyKind Collider::kind() const {
 
 void Collider::onEnable() {
     if (!gPhysics || body_) return;
+    sys().pending.push_back(Ref<Collider>(this));
+}
+
+void Collider::createBody() {
+    if (!gPhysics || body_) return;
     phys::BodyDesc d;
     d.shape = shape();
     d.shape.center = d.shape.center + center;
@@ -153,7 +171,10 @@ void Collider::onEnable() {
 }
 
 void Collider::onDisable() {
-    if (!gPhysics || !body_) return;
+    if (!gPhysics) return;
+    auto& p = sys().pending;
+    p.erase(std::remove_if(p.begin(), p.end(), [&](const Ref<Collider>& r) { return r.get() == this; }), p.end());
+    if (!body_) return;
     listenToMoves(false);
     sys().leaveAll(*this);
     if (body_) sys().pw.remove(body_);
@@ -164,7 +185,9 @@ void Collider::onDisable() {
 void Collider::onDestroy() { onDisable(); }
 
 void Collider::refresh() {
-    if (!gPhysics || !body_) return;
+    if (!gPhysics) return;
+    sys().flush();
+    if (!body_) return;
     phys::Shape s = shape();
     s.center = s.center + center;
     sys().pw.setShape(body_, s);
@@ -238,6 +261,7 @@ phys::Shape CharacterController::shape() const {
 }
 
 uint8_t CharacterController::move(Vec3 motion) {
+    if (gPhysics) sys().flush();
     if (!gPhysics || !body_) {
         transform().setPosition(transform().position() + motion);
         return flags_ = kCollidedNone;
@@ -280,6 +304,7 @@ void Collider::rebuild() {
 void Rigidbody::onEnable() {
     if (!gPhysics) return;
     // A collider that woke before this body was made static; make it a rigid one.
+    sys().flush();
     if (auto* col = gameObject().getComponent<Collider>(); col && col->body() &&
         sys().pw.desc(col->body()).kind == phys::BodyKind::Static)
         col->rebuild();
@@ -297,7 +322,10 @@ GameObject* RaycastHit::gameObject() const { return collider ? &collider->gameOb
 
 namespace physics {
 
-phys::PhysicsWorld& world() { return sys().pw; }
+phys::PhysicsWorld& world() {
+    sys().flush();
+    return sys().pw;
+}
 
 static std::optional<RaycastHit> toHit(const std::optional<phys::RayHit>& h) {
     if (!h) return std::nullopt;
@@ -308,16 +336,19 @@ static std::optional<RaycastHit> toHit(const std::optional<phys::RayHit>& h) {
 
 std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask) {
     if (!gPhysics) return std::nullopt;
+    sys().flush();
     return toHit(sys().pw.raycast(origin, direction, maxDistance, layerMask, false));
 }
 
 std::optional<RaycastHit> linecast(Vec3 from, Vec3 to, uint32_t layerMask) {
     if (!gPhysics) return std::nullopt;
+    sys().flush();
     return toHit(sys().pw.linecast(from, to, layerMask, false));
 }
 
 void overlapSphere(Vec3 center, float radius, std::vector<Collider*>& out, uint32_t layerMask) {
     if (!gPhysics) return;
+    sys().flush();
     static thread_local std::vector<phys::BodyId> ids;
     ids.clear();
     sys().pw.overlapSphere(center, radius, ids, layerMask, true);
@@ -326,6 +357,7 @@ void overlapSphere(Vec3 center, float radius, std::vector<Collider*>& out, uint3
 }
 
 void ignoreCollision(Collider* a, Collider* b, bool ignore) {
+    if (gPhysics) sys().flush();
     if (!gPhysics || !a || !b || !a->body() || !b->body()) return;
     sys().pw.ignoreCollision(a->body(), b->body(), ignore);
 }

@@ -33,6 +33,8 @@ public:
     void syncPose();
     // Removes and re-adds the body (its kind changed).
     void rebuild();
+    // Makes the physics body now (normally done on first physics use after enabling).
+    void createBody();
 
 protected:
     virtual phys::Shape shape() const = 0;

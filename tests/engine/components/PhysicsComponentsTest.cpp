@@ -1,0 +1,126 @@
+// Colliders, the character controller and trigger events as the game sees them.
+#include <gtest/gtest.h>
+
+#include "engine/components/Physics.h"
+#include "engine/core/World.h"
+#include "tests/support/TestWorld.h"
+
+using namespace eng;
+
+namespace {
+
+struct TriggerLog : Component {
+    std::vector<std::string> events;
+    void onTriggerEnter(Collider& o) override { events.push_back("enter:" + o.gameObject().name()); }
+    void onTriggerStay(Collider& o) override { events.push_back("stay:" + o.gameObject().name()); }
+    void onTriggerExit(Collider& o) override { events.push_back("exit:" + o.gameObject().name()); }
+};
+
+GameObject& ground(test::TestWorld& tw) {
+    GameObject& g = tw.object("Ground", {0, -0.5f, 0});
+    g.addComponent<BoxCollider>().size = {100, 1, 100};
+    return g;
+}
+
+}  // namespace
+
+TEST(PhysicsComponents, TriggerEnterStayExitAndDestroyWhileInside) {
+    test::TestWorld tw(0.02f);
+    ground(tw);
+    GameObject& zone = tw.object("Zone", {0, 1, 0});
+    auto& box = zone.addComponent<BoxCollider>();
+    box.isTrigger = true;
+    box.size = {4, 2, 4};
+    auto& zoneLog = zone.addComponent<TriggerLog>();
+
+    GameObject& walker = tw.object("Walker", {0, 0.05f, 0});
+    walker.addComponent<CharacterController>();
+    auto& walkerLog = walker.addComponent<TriggerLog>();
+    tw.step();  // spawned inside: enter on the next physics step
+    ASSERT_FALSE(zoneLog.events.empty());
+    EXPECT_EQ(zoneLog.events.front(), "enter:Walker");
+    EXPECT_EQ(walkerLog.events.front(), "enter:Zone");
+    tw.step();
+    EXPECT_EQ(zoneLog.events.back(), "stay:Walker");
+
+    walker.transform().setPosition({20, 0.05f, 0});
+    tw.step();
+    EXPECT_EQ(zoneLog.events.back(), "exit:Walker");
+
+    walker.transform().setPosition({0, 0.05f, 0});
+    tw.step();
+    EXPECT_EQ(zoneLog.events.back(), "enter:Walker");
+    tw.step();
+    EXPECT_EQ(zoneLog.events.back(), "stay:Walker");
+    size_t before = zoneLog.events.size();
+    eng::destroy(&walker);
+    tw.step();
+    // The departing walker leaves with one exit, then nothing more.
+    ASSERT_GT(zoneLog.events.size(), before);
+    EXPECT_EQ(zoneLog.events.back(), "exit:Walker");
+    size_t after = zoneLog.events.size();
+    tw.step(3);
+    EXPECT_EQ(zoneLog.events.size(), after);
+}
+
+TEST(PhysicsComponents, StaticPairsNeverFireAndDeactivationLeaves) {
+    test::TestWorld tw(0.02f);
+    GameObject& zone = tw.object("Zone");
+    auto& box = zone.addComponent<BoxCollider>();
+    box.isTrigger = true;
+    box.size = {4, 4, 4};
+    auto& log = zone.addComponent<TriggerLog>();
+    tw.object("Rock").addComponent<BoxCollider>();
+    GameObject& body = tw.object("Prey");
+    body.addComponent<SphereCollider>();
+    auto& rb = body.addComponent<Rigidbody>();
+    rb.useGravity = false;
+    tw.step(2);
+    ASSERT_EQ(log.events.size(), 2u);
+    EXPECT_EQ(log.events[0], "enter:Prey");
+    body.setActive(false);
+    EXPECT_EQ(log.events.back(), "exit:Prey");
+}
+
+TEST(PhysicsComponents, ControllerSlidesAlongAWallAndReportsSides) {
+    test::TestWorld tw(0.02f);
+    ground(tw);
+    GameObject& wall = tw.object("Wall", {0, 1, 3});
+    wall.addComponent<BoxCollider>().size = {20, 2, 1};
+    GameObject& c = tw.object("C", {0, 0.05f, 0});
+    auto& cc = c.addComponent<CharacterController>();
+    tw.step();
+    uint8_t flags = 0;
+    for (int i = 0; i < 60; ++i) flags |= cc.move(Vec3{0.1f, -0.05f, 0.2f});
+    Vec3 p = c.transform().position();
+    EXPECT_TRUE(flags & kCollidedSides);
+    EXPECT_TRUE(cc.isGrounded());
+    EXPECT_LT(p.z, 2.5f - cc.radius + 0.1f);  // held by the wall's near face
+    EXPECT_GT(p.x, 4.f);                       // but slid along it
+}
+
+TEST(PhysicsComponents, RayHitsNearestBoxAndOverlapFindsColliders) {
+    test::TestWorld tw;
+    tw.object("Far", {0, 0, 10}).addComponent<BoxCollider>();
+    tw.object("Near", {0, 0, 5}).addComponent<BoxCollider>();
+    tw.step();
+    auto hit = physics::raycast({0, 0, 0}, {0, 0, 1});
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->gameObject()->name(), "Near");
+    EXPECT_NEAR(hit->distance, 4.5f, 1e-3f);
+    std::vector<Collider*> near;
+    physics::overlapSphere({0, 0, 5}, 1.f, near);
+    ASSERT_EQ(near.size(), 1u);
+    EXPECT_EQ(near[0]->gameObject().name(), "Near");
+    EXPECT_FALSE(physics::linecast({0, 0, 0}, {0, 0, 4}));
+}
+
+TEST(PhysicsComponents, RigidBodyDropsOntoTheGround) {
+    test::TestWorld tw(0.02f);
+    ground(tw);
+    GameObject& body = tw.object("Body", {0, 3, 0});
+    body.addComponent<SphereCollider>().radius = 0.5f;
+    body.addComponent<Rigidbody>();
+    tw.stepSeconds(3);
+    EXPECT_NEAR(body.transform().position().y, 0.5f, 0.1f);
+}
