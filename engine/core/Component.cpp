@@ -41,6 +41,9 @@ void Component::startRoutine(Routine r) {
     object_->world_->routines().start(*this, std::move(r));
 }
 
-void Component::stopAllRoutines() { ++routineEpoch_; }
+void Component::stopAllRoutines() {
+    ++routineEpoch_;
+    if (World* w = World::current()) w->routines().markDirty();
+}
 
 }  // namespace eng

@@ -103,40 +103,50 @@ void RoutineScheduler::start(Component& owner, Routine r) {
     p.owner = &owner;
     p.ownerLife = owner.life();
     p.epoch = owner.routineEpoch();
-    handles_.push_back(h);
+    size_t index = handles_.size();
+    handles_.push_back({h, 0, 0});
     h.resume();
+    handles_[index] = entryOf(h);
+    if (h.promise().finished) dirty_ = true;
 }
 
 void RoutineScheduler::resumeDue(double now, int64_t frame) {
     resuming_ = true;
     size_t n = handles_.size();
     for (size_t i = 0; i < n; ++i) {
-        Routine::Handle h = handles_[i];
-        auto& p = h.promise();
-        if (p.wakeFrame > frame || p.wakeTime > now) continue;
-        if (dead(h)) continue;
+        const Entry& e = handles_[i];
+        if (e.wakeFrame > frame || e.wakeTime > now) continue;
+        Routine::Handle h = e.h;
+        if (dead(h)) {
+            handles_[i].wakeFrame = INT64_MAX;  // never looked at again; collected at frame end
+            dirty_ = true;
+            continue;
+        }
         h.resume();
+        handles_[i] = entryOf(h);
+        if (h.promise().finished) dirty_ = true;
     }
     resuming_ = false;
 }
 
 void RoutineScheduler::collect() {
-    if (resuming_) return;
-    auto keep = std::remove_if(handles_.begin(), handles_.end(), [](Routine::Handle h) {
-        if (!dead(h)) return false;
-        h.destroy();
+    if (resuming_ || !dirty_) return;
+    dirty_ = false;
+    auto keep = std::remove_if(handles_.begin(), handles_.end(), [](const Entry& e) {
+        if (!dead(e.h)) return false;
+        e.h.destroy();
         return true;
     });
     handles_.erase(keep, handles_.end());
 }
 
 void RoutineScheduler::clear() {
-    for (auto h : handles_) h.destroy();
+    for (auto& e : handles_) e.h.destroy();
     handles_.clear();
 }
 
 size_t RoutineScheduler::running() const {
-    return static_cast<size_t>(std::count_if(handles_.begin(), handles_.end(), [](auto h) { return !dead(h); }));
+    return static_cast<size_t>(std::count_if(handles_.begin(), handles_.end(), [](const Entry& e) { return !dead(e.h); }));
 }
 
 }  // namespace eng

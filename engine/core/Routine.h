@@ -89,14 +89,26 @@ public:
     void resumeDue(double now, int64_t frame);
     // Drops finished and cancelled sequences (never while one is running).
     void collect();
+    // Some sequence may have ended (stopped, owner gone); the next collect looks.
+    void markDirty() { dirty_ = true; }
     void clear();
     size_t size() const { return handles_.size(); }
     size_t running() const;
 
 private:
     static bool dead(Routine::Handle h);
-    std::vector<Routine::Handle> handles_;
+    // The wake time is copied out of the coroutine frame after each suspension, so a
+    // frame's pass over waiting sequences reads one flat array and touches a frame only
+    // when its sequence is due.
+    struct Entry {
+        Routine::Handle h;
+        double wakeTime;
+        int64_t wakeFrame;
+    };
+    static Entry entryOf(Routine::Handle h) { return {h, h.promise().wakeTime, h.promise().wakeFrame}; }
+    std::vector<Entry> handles_;
     bool resuming_ = false;
+    bool dirty_ = false;
 };
 
 }  // namespace eng
