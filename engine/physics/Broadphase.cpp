@@ -42,7 +42,7 @@ void Broadphase::addCells(uint32_t slot, Entry& e) {
     for (int32_t x = e.lo[0]; x <= e.hi[0]; ++x)
         for (int32_t y = e.lo[1]; y <= e.hi[1]; ++y)
             for (int32_t z = e.lo[2]; z <= e.hi[2]; ++z) {
-                buckets_[hash(x, y, z)].push_back({e.box, slot, x, y, z});
+                buckets_[hash(x, y, z)].push_back({{e.box, slot, e.tag}, x, y, z});
                 occAdd(x, y, z);
                 ++cellRefs_;
             }
@@ -54,7 +54,7 @@ void Broadphase::removeCells(uint32_t slot, Entry& e) {
             for (int32_t z = e.lo[2]; z <= e.hi[2]; ++z) {
                 std::vector<Item>& b = buckets_[hash(x, y, z)];
                 for (size_t i = 0; i < b.size(); ++i)
-                    if (b[i].slot == slot && b[i].x == x && b[i].y == y && b[i].z == z) {
+                    if (b[i].ref.slot == slot && b[i].x == x && b[i].y == y && b[i].z == z) {
                         b[i] = b.back();
                         b.pop_back();
                         occRemove(x, y, z);
@@ -75,6 +75,18 @@ void Broadphase::grow() {
     if (cellRefs_ * 16 > occCount_.size()) rebuildOcc(occCount_.size() * 4);
 }
 
+void Broadphase::refreshItems(uint32_t slot, const Entry& e) {
+    if (e.largeIndex >= 0) {
+        large_[size_t(e.largeIndex)] = {e.box, slot, e.tag};
+        return;
+    }
+    for (int32_t x = e.lo[0]; x <= e.hi[0]; ++x)
+        for (int32_t y = e.lo[1]; y <= e.hi[1]; ++y)
+            for (int32_t z = e.lo[2]; z <= e.hi[2]; ++z)
+                for (Item& it : buckets_[hash(x, y, z)])
+                    if (it.ref.slot == slot && it.x == x && it.y == y && it.z == z) it.ref = {e.box, slot, e.tag};
+}
+
 void Broadphase::place(uint32_t slot, Entry& e, const Aabb& box) {
     int32_t lo[3], hi[3];
     int64_t cells = 1;
@@ -93,25 +105,22 @@ void Broadphase::place(uint32_t slot, Entry& e, const Aabb& box) {
                 --gridCount_;
             }
             e.largeIndex = int32_t(large_.size());
-            large_.push_back(slot);
+            large_.push_back({box, slot, e.tag});
+        } else {
+            large_[size_t(e.largeIndex)] = {box, slot, e.tag};
         }
         return;
     }
     if (wasLarge) {
-        uint32_t moved = large_.back();
+        Ref moved = large_.back();
         large_[size_t(e.largeIndex)] = moved;
-        entries_[moved].largeIndex = e.largeIndex;
+        entries_[moved.slot].largeIndex = e.largeIndex;
         large_.pop_back();
         e.largeIndex = -1;
     } else if (e.active) {
         if (lo[0] == e.lo[0] && lo[1] == e.lo[1] && lo[2] == e.lo[2] && hi[0] == e.hi[0] && hi[1] == e.hi[1] &&
             hi[2] == e.hi[2]) {
-            // Same cells: refresh the box copies.
-            for (int32_t x = lo[0]; x <= hi[0]; ++x)
-                for (int32_t y = lo[1]; y <= hi[1]; ++y)
-                    for (int32_t z = lo[2]; z <= hi[2]; ++z)
-                        for (Item& it : buckets_[hash(x, y, z)])
-                            if (it.slot == slot && it.x == x && it.y == y && it.z == z) it.box = box;
+            refreshItems(slot, e);  // same cells: refresh the copies
             return;
         }
         removeCells(slot, e);
@@ -128,36 +137,45 @@ void Broadphase::place(uint32_t slot, Entry& e, const Aabb& box) {
     if (cellRefs_ > buckets_.size()) grow();
 }
 
-void Broadphase::insert(uint32_t slot, const Aabb& box) {
+void Broadphase::insert(uint32_t slot, const Aabb& box, uint32_t tag) {
     if (slot >= entries_.size()) {
         entries_.resize(slot + 1);
         stamp_.resize(slot + 1, 0u);
     }
     Entry& e = entries_[slot];
     if (e.active) {
-        update(slot, box);
+        update(slot, box, tag);
         return;
     }
     e = Entry{};
+    e.tag = tag;
     place(slot, e, box);
     e.active = true;
 }
 
-void Broadphase::update(uint32_t slot, const Aabb& box) {
+void Broadphase::update(uint32_t slot, const Aabb& box, uint32_t tag) {
     if (!contains(slot)) {
-        insert(slot, box);
+        insert(slot, box, tag);
         return;
     }
-    place(slot, entries_[slot], box);
+    Entry& e = entries_[slot];
+    e.tag = tag;
+    place(slot, e, box);
+}
+
+void Broadphase::setTag(uint32_t slot, uint32_t tag) {
+    if (!contains(slot) || entries_[slot].tag == tag) return;
+    entries_[slot].tag = tag;
+    refreshItems(slot, entries_[slot]);
 }
 
 void Broadphase::erase(uint32_t slot) {
     if (!contains(slot)) return;
     Entry& e = entries_[slot];
     if (e.largeIndex >= 0) {
-        uint32_t moved = large_.back();
+        Ref moved = large_.back();
         large_[size_t(e.largeIndex)] = moved;
-        entries_[moved].largeIndex = e.largeIndex;
+        entries_[moved.slot].largeIndex = e.largeIndex;
         large_.pop_back();
     } else {
         removeCells(slot, e);

@@ -19,6 +19,7 @@
 #include <cmath>
 
 #include "engine/math/Mathf.h"
+#include "engine/physics/BodyTag.h"
 #include "engine/physics/PhysicsWorld.h"
 
 namespace eng::phys {
@@ -140,13 +141,13 @@ struct Mover {
 
 }  // namespace
 
-void PhysicsWorld::gatherMoveCandidates(const Body& self, const Aabb& box) {
+void PhysicsWorld::gatherMoveCandidates(const Body& self, uint32_t selfSlot, const Aabb& box) {
     moveCandidates_.clear();
-    broad_.query(box, [&](uint32_t slot) {
-        const Body& b = bodies_[slot];
-        if (b.id == self.id || b.desc.isTrigger) return;
-        if (!self.ignored.empty() && std::binary_search(self.ignored.begin(), self.ignored.end(), b.id)) return;
-        moveCandidates_.push_back({&b.shape, broad_.aabb(slot), b.id, b.shape.type == ShapeType::HeightField});
+    broad_.query(box, [&](const Broadphase::Ref& ref) {
+        if (ref.slot == selfSlot || detail::tagTrigger(ref.tag)) return;
+        const Hot& h = hot_[ref.slot];
+        if (!self.ignored.empty() && std::binary_search(self.ignored.begin(), self.ignored.end(), h.id)) return;
+        moveCandidates_.push_back({&h.shape, ref.box, h.id, h.shape.type == ShapeType::HeightField});
     });
     // Resolution order matters for the result, so fix it independently of the grid history.
     std::sort(moveCandidates_.begin(), moveCandidates_.end(),
@@ -173,7 +174,7 @@ MoveResult PhysicsWorld::moveCharacter(BodyId character, Vec3 motion, const Char
     Aabb reach = m.box(start, skin + 0.05f)
                      .merged(m.box(start + motion, skin + 0.05f))
                      .merged(m.box(start + Vec3{motion.x, 0, motion.z} + Vec3{0, stepOffset, 0}, skin + 0.05f));
-    gatherMoveCandidates(self, reach);
+    gatherMoveCandidates(self, slot, reach);
 
     Vec3 pos = start;
     Log log;

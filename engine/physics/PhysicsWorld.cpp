@@ -6,13 +6,19 @@
 #include <algorithm>
 #include <limits>
 
+#include "engine/physics/BodyTag.h"
+
 namespace eng::phys {
 
 namespace {
 
-bool layerIn(uint32_t layer, uint32_t mask) { return layer < 32 && (mask >> layer & 1u); }
 bool movesOnItsOwn(BodyKind k) { return k == BodyKind::Character || k == BodyKind::Rigid; }
 }  // namespace
+
+using detail::tagKind;
+using detail::tagOf;
+using detail::tagPasses;
+using detail::tagTrigger;
 
 PhysicsWorld::PhysicsWorld(const WorldConfig& config)
     : config_(config), broad_(config.cellSize, config.largeBodyCells) {
@@ -35,8 +41,9 @@ bool PhysicsWorld::valid(BodyId id) const { return find(id) != nullptr; }
 
 void PhysicsWorld::refresh(uint32_t slot) {
     Body& b = bodies_[slot];
-    b.shape = makeWorldShape(b.desc.shape, b.desc.position, b.desc.rotation, b.desc.scale);
-    if (b.enabled) broad_.update(slot, shapeAabb(b.shape));
+    WorldShape& shape = hot_[slot].shape;
+    shape = makeWorldShape(b.desc.shape, b.desc.position, b.desc.rotation, b.desc.scale);
+    if (b.enabled) broad_.update(slot, shapeAabb(shape), tagOf(b.desc));
 }
 
 BodyId PhysicsWorld::add(const BodyDesc& desc) {
@@ -47,6 +54,7 @@ BodyId PhysicsWorld::add(const BodyDesc& desc) {
     } else {
         slot = uint32_t(bodies_.size());
         bodies_.emplace_back();
+        hot_.emplace_back();
     }
     BodyId id = BodyId(idToSlot_.size());
     idToSlot_.push_back(slot);
@@ -55,6 +63,7 @@ BodyId PhysicsWorld::add(const BodyDesc& desc) {
     b.desc = desc;
     b.id = id;
     b.alive = true;
+    hot_[slot] = Hot{id, {}};
     ++liveCount_;
     refresh(slot);
     return id;
@@ -67,6 +76,7 @@ void PhysicsWorld::remove(BodyId id) {
     for (BodyId other : b.ignored) ignoreCollision(id, other, false);
     broad_.erase(slot);
     b = Body{};
+    hot_[slot] = Hot{};
     idToSlot_[id] = kNoSlot;
     freeSlots_.push_back(slot);
     --liveCount_;
@@ -103,7 +113,10 @@ void PhysicsWorld::setShape(BodyId id, const Shape& shape) {
 }
 
 void PhysicsWorld::setTrigger(BodyId id, bool isTrigger) {
-    if (Body* b = find(id)) b->desc.isTrigger = isTrigger;
+    uint32_t slot = slotOf(id);
+    if (slot == kNoSlot) return;
+    bodies_[slot].desc.isTrigger = isTrigger;
+    broad_.setTag(slot, tagOf(bodies_[slot].desc));  // no-op while disabled
 }
 
 void PhysicsWorld::setScale(BodyId id, Vec3 scale) {
@@ -151,31 +164,28 @@ bool PhysicsWorld::collisionIgnored(BodyId a, BodyId b) const {
     return ba && std::binary_search(ba->ignored.begin(), ba->ignored.end(), b);
 }
 
-bool PhysicsWorld::passes(const Body& b, uint32_t layerMask, bool triggers) const {
-    return layerIn(b.desc.layer, layerMask) && (triggers || !b.desc.isTrigger);
-}
-
 std::optional<RayHit> PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask,
                                             bool hitTriggers) const {
     Vec3 dir = direction.normalized();
     if (dir == Vec3{} || !(maxDistance >= 0)) return std::nullopt;
     RayHit hit;
     bool found = false;
-    broad_.raycast(origin, dir, maxDistance, [&](uint32_t slot, float& best) {
-        const Body& b = bodies_[slot];
-        if (!passes(b, layerMask, hitTriggers)) return;
+    broad_.raycast(origin, dir, maxDistance, [&](const Broadphase::Ref& ref, float& best) {
+        if (!tagPasses(ref.tag, layerMask, hitTriggers)) return;
         float tBox;
-        if (!rayAabb(broad_.aabb(slot), origin, dir, best, tBox)) return;
+        if (!rayAabb(ref.box, origin, dir, best, tBox)) return;
+        const Hot& h = hot_[ref.slot];
         float t;
         Vec3 n;
-        if (!rayShape(b.shape, origin, dir, best, t, n)) return;
+        if (!rayShape(h.shape, origin, dir, best, t, n)) return;
         // Equal distances go to the lower id so the answer does not depend on visit order.
-        if (found && t == best && b.id > hit.body) return;
+        if (found && t == best && h.id > hit.body) return;
         best = t;
         found = true;
-        hit = {b.id, origin + dir * t, n, t, b.desc.user};
+        hit = {h.id, origin + dir * t, n, t, 0};
     });
     if (!found) return std::nullopt;
+    hit.user = bodies_[idToSlot_[hit.body]].desc.user;
     return hit;
 }
 
@@ -190,11 +200,11 @@ void PhysicsWorld::overlapSphere(Vec3 center, float radius, std::vector<BodyId>&
                                  bool includeTriggers) const {
     if (!(radius >= 0)) return;
     Aabb box{center - Vec3{radius, radius, radius}, center + Vec3{radius, radius, radius}};
-    broad_.query(box, [&](uint32_t slot) {
-        const Body& b = bodies_[slot];
-        if (!passes(b, layerMask, includeTriggers)) return;
+    broad_.query(box, [&](const Broadphase::Ref& ref) {
+        if (!tagPasses(ref.tag, layerMask, includeTriggers)) return;
+        const Hot& h = hot_[ref.slot];
         Contact c;
-        if (capsuleContact(center, center, radius, b.shape, 0.f, c)) out.push_back(b.id);
+        if (capsuleContact(center, center, radius, h.shape, 0.f, c)) out.push_back(h.id);
     });
 }
 
@@ -204,9 +214,10 @@ void PhysicsWorld::step(float dt) {
         Body& b = bodies_[slot];
         if (!b.alive || !b.enabled || b.desc.kind != BodyKind::Rigid || b.rigid.isKinematic) continue;
         RigidState& rs = b.rigid;
+        WorldShape& shape = hot_[slot].shape;
         if (rs.useGravity) rs.velocity += config_.gravity * dt;
         // Sub-steps keep a fast body from passing through thin ground.
-        Aabb box0 = shapeAabb(b.shape);
+        Aabb box0 = shapeAabb(shape);
         Vec3 ext = box0.max - box0.min;
         float thin = std::max(0.05f, 0.5f * std::min({ext.x, ext.y, ext.z}));
         float travel = rs.velocity.magnitude() * dt;
@@ -214,26 +225,28 @@ void PhysicsWorld::step(float dt) {
         float h = dt / float(subs);
         for (int s = 0; s < subs; ++s) {
             b.desc.position += rs.velocity * h;
-            b.shape = makeWorldShape(b.desc.shape, b.desc.position, b.desc.rotation, b.desc.scale);
-            Aabb box = shapeAabb(b.shape);
+            shape = makeWorldShape(b.desc.shape, b.desc.position, b.desc.rotation, b.desc.scale);
+            Aabb box = shapeAabb(shape);
             scratch_.clear();
-            broad_.query(box.expanded(0.01f), [&](uint32_t other) {
-                const Body& o = bodies_[other];
-                if (other == slot || o.desc.isTrigger) return;
-                if (o.desc.kind != BodyKind::Static && o.desc.kind != BodyKind::Kinematic) return;
-                if (!b.ignored.empty() && std::binary_search(b.ignored.begin(), b.ignored.end(), o.id)) return;
+            broad_.query(box.expanded(0.01f), [&](const Broadphase::Ref& ref) {
+                uint32_t other = ref.slot;
+                if (other == slot || tagTrigger(ref.tag)) return;
+                BodyKind kind = tagKind(ref.tag);
+                if (kind != BodyKind::Static && kind != BodyKind::Kinematic) return;
+                if (!b.ignored.empty() && std::binary_search(b.ignored.begin(), b.ignored.end(), hot_[other].id))
+                    return;
                 scratch_.push_back(other);
             });
             std::sort(scratch_.begin(), scratch_.end(),
-                      [&](uint32_t x, uint32_t y) { return bodies_[x].id < bodies_[y].id; });
+                      [&](uint32_t x, uint32_t y) { return hot_[x].id < hot_[y].id; });
             for (int iter = 0; iter < 4; ++iter) {
                 bool pushed = false;
                 for (uint32_t other : scratch_) {
                     Contact c;
-                    if (!shapeContact(b.shape, bodies_[other].shape, 0.f, c) || c.distance >= 0) continue;
+                    if (!shapeContact(shape, hot_[other].shape, 0.f, c) || c.distance >= 0) continue;
                     Vec3 push = c.normal * -c.distance;
                     b.desc.position += push;
-                    for (Vec3* p : {&b.shape.center, &b.shape.p0, &b.shape.p1}) *p += push;
+                    for (Vec3* p : {&shape.center, &shape.p0, &shape.p1}) *p += push;
                     float vn = Vec3::dot(rs.velocity, c.normal);
                     if (vn < 0) rs.velocity -= c.normal * vn;
                     pushed = true;
@@ -250,14 +263,16 @@ void PhysicsWorld::computeTriggers(std::vector<TriggerEvent>& out) {
     for (uint32_t slot = 0; slot < bodies_.size(); ++slot) {
         const Body& a = bodies_[slot];
         if (!a.alive || !a.enabled || !movesOnItsOwn(a.desc.kind)) continue;
-        broad_.query(broad_.aabb(slot), [&](uint32_t other) {
+        const WorldShape& aShape = hot_[slot].shape;
+        broad_.query(broad_.aabb(slot), [&](const Broadphase::Ref& ref) {
+            uint32_t other = ref.slot;
             if (other == slot) return;
+            if (!a.desc.isTrigger && !tagTrigger(ref.tag)) return;
             const Body& b = bodies_[other];
             // Pairs of two moving bodies are handled once, from the lower id.
             if (movesOnItsOwn(b.desc.kind) && b.id < a.id) return;
-            if (!a.desc.isTrigger && !b.desc.isTrigger) return;
             Contact c;
-            if (!shapeContact(a.shape, b.shape, 0.f, c)) return;
+            if (!shapeContact(aShape, hot_[other].shape, 0.f, c)) return;
             if (a.desc.isTrigger) nextPairs_.push_back({a.id, b.id, a.desc.user, b.desc.user});
             if (b.desc.isTrigger) nextPairs_.push_back({b.id, a.id, b.desc.user, a.desc.user});
         });

@@ -159,12 +159,18 @@ private:
     static constexpr uint32_t kNoSlot = 0xFFFFFFFFu;
     struct Body {
         BodyDesc desc;
-        WorldShape shape;
         RigidState rigid;
         std::vector<BodyId> ignored;  // sorted
         BodyId id = 0;
         bool enabled = true;
         bool alive = false;
+    };
+    // What the narrow phase reads for a query candidate, kept apart from the much larger
+    // Body so a candidate costs two cache lines. Layer, trigger flag and kind travel in
+    // the broad-phase tag (see tagOf in PhysicsWorld.cpp).
+    struct Hot {
+        BodyId id = 0;
+        WorldShape shape;
     };
     struct TriggerPair {
         BodyId trigger, other;
@@ -178,12 +184,12 @@ private:
     const Body* find(BodyId id) const;
     uint32_t slotOf(BodyId id) const;
     void refresh(uint32_t slot);  // world shape and broad-phase entry after a change
-    bool passes(const Body& b, uint32_t layerMask, bool triggers) const;
-    void gatherMoveCandidates(const Body& self, const Aabb& box);
+    void gatherMoveCandidates(const Body& self, uint32_t selfSlot, const Aabb& box);
 
     WorldConfig config_;
     Broadphase broad_;
     std::vector<Body> bodies_;        // by slot
+    std::vector<Hot> hot_;            // by slot
     std::vector<uint32_t> freeSlots_;
     std::vector<uint32_t> idToSlot_;  // by id
     size_t liveCount_ = 0;
