@@ -1,0 +1,24 @@
+#pragma once
+// SpawnPetC: sits on a summoning payload (next to BulletStatusC, whose `shooter` is the
+// summoner). When the payload starts, the summoner's current pet (AttackTriggerC::pet) dies
+// through its StatusC, a copy of `petPrefab` appears `additionY` above the payload facing
+// the summoner's way, follows the summoner (AIfriendC::master) and becomes its pet; then the
+// payload removes itself.
+
+#include "engine/core/Component.h"
+#include "engine/core/Ref.h"
+
+namespace prowl {
+
+class SpawnPetC : public eng::Component {
+public:
+    eng::Ref<eng::GameObject> petPrefab;
+    float additionY = 0.3f;
+
+    void start() override;
+
+private:
+    void summon();
+};
+
+}  // namespace prowl

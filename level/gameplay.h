@@ -1,0 +1,178 @@
+#pragma once
+// gameplay: the mission controller of a level scene. At start it shows the chosen animal
+// (preference "Player") and the mission's enemies from the fixed tables below; every
+// frame it consumes the death flags that StatusC raises (Isdead for an enemy or
+// civilian, playerdead for the player), turning kills into mission progress and coins
+// and starting the success (successwait) or failure (failwind) sequence. The rest are
+// the level panels' buttons, called by name.
+//
+// Statics: Isdead/playerdead (raised by StatusC), find (mate found, read by the mating
+// behaviour), leaf, and ins, the running controller, through which StatusC adds
+// experience payments to lvlScore and the attack component reaches attackCount.
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Routine.h"
+#include "engine/math/Vec.h"
+#include "engine/ui/UI.h"
+#include "level/minimap.h"
+
+namespace prowl {
+
+class indexinfo;
+
+// Enemy roster indices a mission activates, in this order (missions 1–9).
+inline constexpr int kMission1Enemies[] = {8, 9};
+inline constexpr int kMission2Enemies[] = {0, 3, 4};
+inline constexpr int kMission3Enemies[] = {0, 10, 11, 15, 16, 17, 18};
+inline constexpr int kMission4Enemies[] = {0, 4, 3, 23, 15, 16, 17, 18};
+inline constexpr int kMission5Enemies[] = {0, 3, 11, 8, 9, 24, 21, 15, 16, 17};
+inline constexpr int kMission6Enemies[] = {1, 2, 6, 7, 5, 8, 9, 24, 21, 15};
+inline constexpr int kMission7Enemies[] = {1, 2, 6, 7, 5, 8, 9, 12, 13, 24, 21, 15};
+inline constexpr int kMission8Enemies[] = {1, 2, 6, 7, 5, 8, 9, 12, 13, 24, 21, 15, 16, 17, 18};
+inline constexpr int kMission9Enemies[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+inline constexpr std::span<const int> kMissionEnemyTable[] = {
+    kMission1Enemies, kMission2Enemies, kMission3Enemies, kMission4Enemies, kMission5Enemies,
+    kMission6Enemies, kMission7Enemies, kMission8Enemies, kMission9Enemies};
+// Missions from here to kLastMission activate the whole roster.
+inline constexpr int kWholeRosterFirstMission = 10;
+inline constexpr int kLastMission = 20;
+
+// Mission bar progress per kill; the bar is full (mission won) at 1.
+struct ProgressStep {
+    int firstMission;
+    int lastMission;
+    float step;
+};
+inline constexpr ProgressStep kProgressSteps[] = {
+    {1, 1, 0.8f}, {2, 2, 0.5f}, {3, 4, 0.3f}, {5, 6, 0.2f}, {7, 14, 0.1f}, {15, 20, 0.05f}};
+
+class gameplay : public eng::Component {
+public:
+    static constexpr int kKillCoins = 150;
+    static constexpr int kSuccessCoins = 250;
+    static constexpr int kReviveCost = 500;
+    static constexpr int kCashReviveHealth = 210;
+    static constexpr int kCashReviveMana = 70;
+    static constexpr int kFreeReviveHealth = 120;
+    static constexpr int kFreeReviveMana = 40;
+    static constexpr float kSuccessDelay = 3.f;
+    static constexpr float kFailDelay = 2.f;
+    static constexpr int kVideoAttackCount = 2;
+    static constexpr int kFirstMission = 1;
+    static constexpr int kStartLevelMarker = 2;
+    static constexpr int kCiviliansAfterMission = 2;  // civilians walk from mission 3 on
+    static constexpr int kMainMenuBuildIndex = 1;
+    static constexpr int kVideoRevive = 1;
+    static constexpr int kVideoDoubleReward = 2;
+
+    static inline bool Isdead = false, playerdead = false, find = false, leaf = false;
+    static inline eng::Ref<gameplay> ins;
+    static inline bool restart = false;
+
+    eng::Ref<eng::GameObject> TipsObj;
+    eng::Ref<eng::GameObject> healthCanvas;
+    int Currentlevel = 1;
+    int startlevel = 1;
+    int TotalScore = 0;
+    eng::Ref<eng::GameObject> cfpp;
+    eng::Ref<eng::GameObject> IAPCanvas;
+    eng::Ref<eng::GameObject> MainCanases;
+    eng::Ref<eng::Text> totalScoreScene;
+    eng::Ref<eng::Text> totalScoreSucces;
+    eng::Ref<eng::Text> totalScorefail;
+    eng::Ref<indexinfo> indexscript;
+    eng::Ref<eng::GameObject> human;
+    int setTexture = 0;
+    std::vector<eng::Ref<eng::GameObject>> Enemy;
+    std::vector<eng::Ref<eng::GameObject>> Snake;
+    eng::Ref<eng::GameObject> Success;
+    eng::Ref<eng::GameObject> fail;
+    eng::Ref<eng::GameObject> pause;
+    eng::Ref<eng::GameObject> AllCanvases;
+    eng::Ref<eng::GameObject> Map;
+    eng::Ref<eng::GameObject> scorecanvas;
+    eng::Ref<eng::GameObject> BackBtn;
+    eng::Ref<eng::Image> lvlimg;
+    eng::Ref<eng::Text> lvltxt;
+    eng::Ref<eng::Text> attackCount;
+    eng::Ref<eng::Text> LevelNo;
+    eng::Color col;
+    eng::Ref<prowl::minimap> minimap;
+    int i = 0;
+    int j = 0;
+    int m = 0;
+    int lvlScore = 0;
+    bool skybox = true;
+    // Scene slots that no rule reads.
+    float myTimer = 0;
+    int EnemyLeft = 0;
+    eng::Ref<eng::Text> EnemyLefttext;
+    eng::Ref<eng::GameObject> SceneCam;
+    eng::Ref<eng::GameObject> InfoCam;
+    eng::Ref<eng::Text> infotxt;
+    float dist = 0;
+    float sec = 0;
+    bool completed = false;
+    eng::Ref<eng::GameObject> mainModel;
+    eng::Ref<eng::GameObject> Animalsicon;
+    eng::Ref<eng::GameObject> infoCanvas;
+    eng::Ref<eng::GameObject> inappPanel;
+    eng::Ref<eng::GameObject> Leaves;
+    eng::Ref<eng::GameObject> moreGames;
+    eng::Ref<eng::GameObject> HealthTimerCanvas;
+    eng::Ref<eng::GameObject> AddTimes;
+    eng::Ref<eng::GameObject> sky;
+    float time = 0;
+
+    // Bar progress of one kill on this mission; 0 outside the table.
+    static float progressStep(int mission);
+    // Roster indices a mission activates; missions 10–20 take the whole roster instead
+    // (see activatesWholeRoster), every other number none.
+    static std::span<const int> missionEnemies(int mission);
+    static bool activatesWholeRoster(int mission);
+
+    void start() override;
+    void update() override;
+
+    eng::Routine successwait();
+    eng::Routine failwind();
+
+    void CompleteMission();
+    void exit();
+    void Resume();
+    void Restart();
+    void mainmenu();
+    void ifVideoWatched();
+    void NowatchVideo();
+    void GoToShop();
+    void TagPlayer(bool val);
+    void WatchVideoForReviveAndReward(int val);
+    void videoWatched(int val);
+    void RevivePlayer(bool useCash);
+    void DoubleReward();
+    void TipsClick();
+    void CloseTips();
+    void SetEnemies();
+    void rateWindow() {}
+    void FuriousSnake() {}
+    void FuriousBear() {}
+    void Furiousdragon() {}
+    void ifVideoNotWatched() {}
+    void watchVideo1() {}
+    void ShowAd(std::string) {}
+
+private:
+    // The chosen animal's object, or null when setTexture is outside Snake.
+    eng::GameObject* chosenAnimal() const;
+    void requestInterstitial();
+    void refreshTotalScore();
+    void showPlayHud(bool on);
+};
+
+}  // namespace prowl

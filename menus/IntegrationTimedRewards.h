@@ -1,0 +1,24 @@
+#pragma once
+// IntegrationTimedRewards: credits a claimed timed reward (the event passes the reward's index) to the
+// preference counter "MY_REWARD_KEY" and flushes the store at once, so a claimed reward survives a crash
+// right after it. It listens to the timed claim event of RewardsTimer's single instance while it is enabled.
+// The counter is not the coin balance; nothing else reads it. No fields, no statics.
+
+#include "engine/core/Component.h"
+#include "menus/RewardsTimer.h"
+
+namespace prowl {
+
+class IntegrationTimedRewards : public eng::Component {
+public:
+    void onEnable() override;
+    void onDisable() override;
+
+    // The claim handler: logs the reward's unit, then its amount, and adds the amount.
+    void OnRewardClaimed(int index);
+
+private:
+    RewardsTimer::Token token_ = 0;
+};
+
+} // namespace prowl

@@ -1,0 +1,21 @@
+#pragma once
+// SetPlayerSkin: in a level, applies the skin chosen in the shop. When it starts it reads
+// "setTexture" into `choice`; for any skin but the first it refreshes the mesh-particle
+// effect on `Skins[choice]`, so the effect follows the skin that is now shown. No statics.
+
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Ref.h"
+
+namespace prowl {
+
+class SetPlayerSkin : public eng::Component {
+public:
+    std::vector<eng::Ref<eng::GameObject>> Skins;
+    int choice = 0;
+
+    void start() override;
+};
+
+} // namespace prowl

@@ -1,0 +1,42 @@
+#include "survival/poison.h"
+
+#include "engine/components/Physics.h"
+#include "engine/core/FieldTypes.h"
+#include "engine/core/World.h"
+#include "engine/log/Log.h"
+#include "engine/store/Stores.h"
+#include "level/Keys.h"
+
+namespace prowl {
+
+PROWL_COMPONENT(poison) {
+    r.field<&poison::setTexture>("setTexture");
+    r.field<&poison::deathBody>("deathBody");
+    r.field<&poison::Player>("Player");
+    r.field<&poison::gamePlay>("gamePlay");
+    r.field<&poison::fail>("fail");
+    r.field<&poison::map>("map");
+    r.field<&poison::cfpp>("cfpp");
+    r.field<&poison::score>("score");
+}
+
+void poison::onTriggerEnter(eng::Collider& other) {
+    if (!other.gameObject().compareTag("Player")) return;
+    eng::Log::info("dead1");
+    setTexture = eng::prefs().getInt(keys::SetTexture, 0);
+    // The designer links the animal; the object that touched us is the same one.
+    eng::GameObject* victim = Player ? Player.get() : &other.gameObject();
+    victim->setActive(false);
+    if (setTexture < 0 || setTexture >= static_cast<int>(deathBody.size()) || !deathBody[setTexture]) {
+        eng::Log::error("poison: no deathBody template for skin " + std::to_string(setTexture) +
+                        "; no body spawned");
+    } else {
+        eng::instantiate(deathBody[setTexture].get(), victim->transform().position(), victim->transform().rotation());
+    }
+    if (fail) fail->setActive(true);
+    if (map) map->setActive(false);
+    if (cfpp) cfpp->setActive(false);
+    if (score) score->setActive(false);
+}
+
+}  // namespace prowl
