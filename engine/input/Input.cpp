@@ -70,7 +70,8 @@ void InputSource::release(std::string_view name) {
 
 void InputSource::clear() {
     for (auto& [n, v] : axes_) v = 0.f;
-    for (auto& [n, b] : buttons_) b.held = false;
+    // Edges go too: a new world restarts the frame count and would replay stale ones.
+    for (auto& [n, b] : buttons_) b = Button{};
 }
 
 InputSource& touch() {
