@@ -1,11 +1,15 @@
 #include "ai/AIsetC.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
+#include <string_view>
 
 #include "engine/components/Animation.h"
 #include "engine/components/Physics.h"
 #include "engine/core/FieldTypes.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/World.h"
 #include "level/StatusC.h"
 #include "survival/Enterwater.h"
 
@@ -52,10 +56,56 @@ void AIsetC::afterStart(eng::Animation* a) {
     if (eng::ClipState* st = a->state(hurtAnimation->name)) st->layer = kHurtLayer;
 }
 
+namespace {
+
+// A sphere around everything `c` can touch, or false when its extent is not bounded
+// cheaply (a height field): then the caller just asks the physics.
+bool boundingSphere(const eng::Collider& c, eng::Vec3& centre, float& radius) {
+    const eng::Transform& t = c.transform();
+    eng::Vec3 s = t.lossyScale();
+    float scale = std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
+    centre = t.transformPoint(c.center);
+    if (auto* cc = dynamic_cast<const eng::CharacterController*>(&c))
+        radius = cc->height * 0.5f + cc->radius;
+    else if (auto* cap = dynamic_cast<const eng::CapsuleCollider*>(&c))
+        radius = cap->height * 0.5f + cap->radius;
+    else if (auto* sph = dynamic_cast<const eng::SphereCollider*>(&c))
+        radius = sph->radius;
+    else if (auto* box = dynamic_cast<const eng::BoxCollider*>(&c))
+        radius = box->size.magnitude() * 0.5f;
+    else
+        return false;
+    radius *= scale;
+    return true;
+}
+
+// Whether any collider of an object tagged `tag` may lie within the sphere. Only a
+// handful of objects carry these tags, so this is far cheaper than the overlap query
+// it gates (which would otherwise mostly return neighbouring enemies and the ground).
+bool candidateNear(std::string_view tag, eng::Vec3 centre, float radius, std::vector<eng::Collider*>& scratch) {
+    for (eng::GameObject* o : eng::world().taggedObjects(tag)) {
+        if (!o->activeInHierarchy()) continue;
+        scratch.clear();
+        o->getComponents(scratch);
+        for (eng::Collider* c : scratch) {
+            if (!c->enabled()) continue;
+            eng::Vec3 at;
+            float extent;
+            if (!boundingSphere(*c, at, extent)) return true;
+            float reach = radius + extent;
+            if ((at - centre).sqrMagnitude() <= reach * reach) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 void AIsetC::beforeFrame() {
     float radius = detectRange;
     if (hurt()) radius += lostSight + kHurtSearchExtra;
     eng::Vec3 pos = transform().position();
+    if (!candidateNear("Player", pos, radius, hits_) && !candidateNear("Ally", pos, radius, hits_)) return;
     hits_.clear();
     eng::physics::overlapSphere(pos, radius, hits_);
     eng::GameObject* best = nullptr;

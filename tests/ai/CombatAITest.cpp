@@ -216,6 +216,17 @@ TEST(AIsetCTest, HurtEnemySearchesDetectPlusLostSightPlusThree) {
     }
 }
 
+TEST(AIsetCTest, LargeCollidersCountByTheirSurfaceNotTheirCentre) {
+    AiScene s;
+    auto& me = s.creature("Wolf", {});
+    auto& ai = me.addComponent<AIsetC>();
+    auto& wall = s.tw.object("Fort", {0, 0, 30});  // centre 30 away, near face 10 away
+    wall.setTag("Ally");
+    wall.addComponent<eng::BoxCollider>().size = {4, 4, 40};
+    s.tw.step(1);
+    EXPECT_EQ(ai.followTarget.get(), &wall);
+}
+
 TEST(AIsetCTest, CrocodileSwimsOnlyWhileTheWaterFlagIsSet) {
     struct Case {
         const char* name;
