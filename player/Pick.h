@@ -1,8 +1,9 @@
 #pragma once
-// Pick: a hold-to-fill touch button. Every press and every release on the control flips the
-// program-wide flag PickAnimal; while it is set the radial gauge im fills by 0.03 a frame, and once
-// it passes 0.9 the flag flips back and the gauge empties. The flag makes the cameras focus on the prey's body while set.
-// Flipping (not setting) is deliberate: a release after a completed hold sets the flag again.
+// Pick: the pick-up touch button, hold to fill. Every press and every release on the
+// control flips the program-wide flag `PickAnimal` (the cameras focus on the prey's body
+// while it is set); while set the radial gauge `im` fills by 0.03 a frame, and once it
+// passes 0.9 the flag flips back and the gauge empties. A release after a completed hold
+// sets the flag again and a new fill starts.
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"

@@ -1,8 +1,9 @@
 #pragma once
-// eat: a hold-to-fill touch button. Every press and every release on the control flips the
-// program-wide flag press; while it is set the radial gauge im fills by 0.03 a frame, and once
-// it passes 0.7 the flag flips back and the gauge empties. The flag also completes the meal (eatgameplay::end) when its gauge passes 0.7.
-// Flipping (not setting) is deliberate: a release after a completed hold sets the flag again.
+// eat: the eat touch button, hold to fill. Every press and every release on the control
+// flips the program-wide flag `press`; while it is set the radial gauge `im` fills by 0.03
+// a frame, and once it passes 0.7 the meal is complete (eatgameplay::end), the flag flips
+// back and the gauge empties. Flipping, not setting, is deliberate: the release after a
+// completed hold sets the flag again, and that frame is when eatgameplay consumes the meal.
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
