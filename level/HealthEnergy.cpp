@@ -8,16 +8,11 @@
 #include "engine/core/World.h"
 #include "engine/math/Mathf.h"
 #include "level/StatusC.h"
+#include "level/TextFormat.h"
 
 namespace prowl {
 
 namespace {
-
-std::string general(float v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(v));
-    return buf;
-}
 
 // Eases a bar toward value/max; a zero maximum has no fraction to show, so the bar stays.
 void ease(const eng::Ref<eng::Image>& bar, float value, int max, float t) {
@@ -53,7 +48,7 @@ void HealthEnergy::update() {
         ease(healthSlider, _health, _maxHealth, t);
         ease(energySlider, _energy, _maxEnergy, t);
     }
-    if (eng::Text* t = hpText.get()) t->text = general(_health) + "/" + std::to_string(_maxHealth);
+    if (eng::Text* t = hpText.get()) t->text = generalText(_health) + "/" + std::to_string(_maxHealth);
     if (eng::Text* t = mpText.get())
         t->text = std::to_string(static_cast<long long>(std::floor(_energy))) + "/" + std::to_string(_maxEnergy);
 }

@@ -11,19 +11,13 @@
 #include "engine/store/Stores.h"
 #include "level/Keys.h"
 #include "level/StatusC.h"
+#include "level/TextFormat.h"
 #include "level/indexinfo.h"
 #include "platform/AndroidTool.h"
 
 namespace prowl {
 
 namespace {
-
-// Decimal text in general format, at most seven significant digits (0.3 * 100 -> "30").
-std::string general(float v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(v));
-    return buf;
-}
 
 void setActive(const eng::Ref<eng::GameObject>& o, bool on) {
     if (eng::GameObject* g = o.get()) g->setActive(on);
@@ -147,14 +141,14 @@ void gameplay::update() {
     if (Isdead) {
         if (eng::Image* bar = lvlimg.get()) {
             bar->setFillAmount(bar->fillAmount() + progressStep(Currentlevel));
-            setText(lvltxt, general(bar->fillAmount() * 100.f) + "%");
+            setText(lvltxt, generalText(bar->fillAmount() * 100.f) + "%");
         }
         lvlScore += kKillCoins;
         eng::funds().add(keys::Coins, kKillCoins);
         Isdead = false;
     }
     if (lvlimg && lvlimg->fillAmount() >= 1.f && j == 0) {
-        eng::Log::info(general(lvlimg->fillAmount()));
+        eng::Log::info(generalText(lvlimg->fillAmount()));
         startRoutine(successwait());
         j = 1;
     }

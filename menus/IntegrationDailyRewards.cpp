@@ -3,9 +3,6 @@
 #include <string>
 
 #include "engine/core/Ref.h"
-#include "engine/log/Log.h"
-#include "engine/store/Stores.h"
-#include "level/Keys.h"
 
 namespace prowl {
 
@@ -28,16 +25,8 @@ void IntegrationDailyRewards::onDisable() {
 }
 
 void IntegrationDailyRewards::OnRewardClaimed(int day) {
-    const Reward* r = RewardsTimer::instance().dailyReward(day);
-    if (!r) {
-        eng::Log::error("IntegrationDailyRewards: no daily reward for day " + std::to_string(day));
-        return;
-    }
-    eng::Log::info(r->unit);
-    eng::Log::info(std::to_string(r->reward));
-    auto& prefs = eng::prefs();
-    prefs.setInt(keys::MyRewardKey, prefs.getInt(keys::MyRewardKey) + r->reward);
-    prefs.save();
+    creditClaimedReward(RewardsTimer::instance().dailyReward(day),
+                        "IntegrationDailyRewards: no daily reward for day " + std::to_string(day));
 }
 
 } // namespace prowl

@@ -3,9 +3,6 @@
 #include <string>
 
 #include "engine/core/Ref.h"
-#include "engine/log/Log.h"
-#include "engine/store/Stores.h"
-#include "level/Keys.h"
 
 namespace prowl {
 
@@ -28,16 +25,8 @@ void IntegrationTimedRewards::onDisable() {
 }
 
 void IntegrationTimedRewards::OnRewardClaimed(int index) {
-    const Reward* r = RewardsTimer::instance().timedReward(index);
-    if (!r) {
-        eng::Log::error("IntegrationTimedRewards: no timed reward for index " + std::to_string(index));
-        return;
-    }
-    eng::Log::info(r->unit);
-    eng::Log::info(std::to_string(r->reward));
-    auto& prefs = eng::prefs();
-    prefs.setInt(keys::MyRewardKey, prefs.getInt(keys::MyRewardKey) + r->reward);
-    prefs.save();
+    creditClaimedReward(RewardsTimer::instance().timedReward(index),
+                        "IntegrationTimedRewards: no timed reward for index " + std::to_string(index));
 }
 
 } // namespace prowl

@@ -1,5 +1,9 @@
 #include "menus/RewardsTimer.h"
 
+#include "engine/log/Log.h"
+#include "engine/store/Stores.h"
+#include "level/Keys.h"
+
 #include <algorithm>
 #include <chrono>
 
@@ -116,6 +120,18 @@ bool RewardsTimer::claimDaily(int day) {
 
 void RewardsTimer::setDaySource(std::function<int()> source) {
     daySource_ = std::move(source);
+}
+
+void creditClaimedReward(const Reward* r, const std::string& missing) {
+    if (!r) {
+        eng::Log::error(missing);
+        return;
+    }
+    eng::Log::info(r->unit);
+    eng::Log::info(std::to_string(r->reward));
+    auto& prefs = eng::prefs();
+    prefs.setInt(keys::MyRewardKey, prefs.getInt(keys::MyRewardKey) + r->reward);
+    prefs.save();
 }
 
 } // namespace prowl

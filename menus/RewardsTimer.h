@@ -29,6 +29,12 @@
 namespace prowl {
 
 // One reward of either table: what it is and how much of it.
+struct Reward;
+// The reward glue's one credit step: logs the unit, then the amount, adds the amount to
+// the preference counter "MY_REWARD_KEY" and flushes the store at once. A missing record
+// logs `missing` as an error and credits nothing.
+void creditClaimedReward(const Reward* r, const std::string& missing);
+
 struct Reward {
     std::string unit;
     int reward = 0;

@@ -190,35 +190,28 @@ void inappurchase::update() {
 void inappurchase::nexttextures() {
     if (playerNo >= animalCount() - 1)
         return;
-    int previous = playerNo;
-    textureNo = 0;
-    ++playerNo;
-    for (const auto& skin : playerData[static_cast<size_t>(playerNo)].player)
-        setActive(skin, false);
-    setPanel(PlayerSets, "PlayerSets", playerNo, true);
-    setPanel(TexturePnls, "TexturePnls", playerNo, true);
-    setPanel(PlayerSets, "PlayerSets", previous, false);
-    setPanel(TexturePnls, "TexturePnls", previous, false);
-    setActive(skinAt(playerNo, 0, "nexttextures"), true);
-    showPrice(playerNo, 0, "nexttextures");
-    showPurchaseState("nexttextures");
+    showAnimal(playerNo + 1, "nexttextures");
 }
 
 void inappurchase::bcktextures() {
     if (playerNo <= 0)
         return;
+    showAnimal(playerNo - 1, "bcktextures");
+}
+
+void inappurchase::showAnimal(int animal, const char* step) {
     int previous = playerNo;
     textureNo = 0;
-    --playerNo;
+    playerNo = animal;
     for (const auto& skin : playerData[static_cast<size_t>(playerNo)].player)
         setActive(skin, false);
     setPanel(PlayerSets, "PlayerSets", playerNo, true);
     setPanel(TexturePnls, "TexturePnls", playerNo, true);
     setPanel(PlayerSets, "PlayerSets", previous, false);
     setPanel(TexturePnls, "TexturePnls", previous, false);
-    setActive(skinAt(playerNo, 0, "bcktextures"), true);
-    showPrice(playerNo, 0, "bcktextures");
-    showPurchaseState("bcktextures");
+    setActive(skinAt(playerNo, 0, step), true);
+    showPrice(playerNo, 0, step);
+    showPurchaseState(step);
 }
 
 void inappurchase::ChooseTexture(int x) {

@@ -81,6 +81,8 @@ private:
     void setPanel(std::vector<eng::Ref<eng::GameObject>>& list, const char* listName, int i, bool on);
     void showPrice(int animal, int texture, const char* step);
     void showPurchaseState(const char* step);
+    // Browsing to another animal (next and back): its first skin, price and purchase state.
+    void showAnimal(int animal, const char* step);
     void showBalance();
     // Logs each distinct data fault once: some checks run every frame.
     void fault(const std::string& text);

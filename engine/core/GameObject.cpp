@@ -79,13 +79,14 @@ Component* GameObject::getComponent(std::string_view typeName) const {
     return nullptr;
 }
 
-int GameObject::sendMessage(std::string_view method, const Arg& arg) {
+int GameObject::sendMessage(std::string_view method, const Arg& arg, std::string_view componentType) {
     int n = 0;
     LifeId me = life_;
     // A handler may add components or destroy this object; walk by index and stop if gone.
     for (size_t i = 0; i < components_.size(); ++i) {
         Component* c = components_[i].get();
         if (c->destroyScheduled_ || !c->type_) continue;
+        if (!componentType.empty() && c->type_->name != componentType) continue;
         if (invokeByName(*c->type_, c->registrySelf(), method, arg)) ++n;
         if (!LifeTable::global().alive(me)) break;
     }

@@ -63,9 +63,10 @@ public:
     Component* getComponent(std::string_view typeName) const;
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
-    // Calls the method registered under `method` on every component; none is fine.
-    // Returns how many components had such a method.
-    int sendMessage(std::string_view method, const Arg& arg = {});
+    // Calls the method registered under `method` on every component (or only on those of
+    // the registered type `componentType`, when given); none is fine. Returns how many
+    // components had such a method.
+    int sendMessage(std::string_view method, const Arg& arg = {}, std::string_view componentType = {});
 
     // "Root/Child" style path from the outermost parent.
     std::string path() const;

@@ -52,15 +52,7 @@ std::string label(const char* key, size_t i, const Json& e) {
     return s;
 }
 
-void checkKeys(const Json& e, std::initializer_list<const char*> allowed) {
-    for (auto it = e.begin(); it != e.end(); ++it) {
-        bool ok = false;
-        for (const char* a : allowed)
-            ok = ok || it.key() == a;
-        if (!ok)
-            throw DataError("unknown key '" + it.key() + "'");
-    }
-}
+using detail::checkKeys;
 
 template <class T> T readOr(const Json& e, const char* key, T fallback) {
     auto it = e.find(key);

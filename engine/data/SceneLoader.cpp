@@ -8,6 +8,8 @@
 
 namespace eng {
 
+using detail::checkKeys;
+
 namespace {
 
 template <class F> void within(const std::string& where, F&& f) {
@@ -18,15 +20,6 @@ template <class F> void within(const std::string& where, F&& f) {
     }
 }
 
-void checkKeys(const Json& e, std::initializer_list<const char*> allowed) {
-    for (auto it = e.begin(); it != e.end(); ++it) {
-        bool ok = false;
-        for (const char* a : allowed)
-            ok = ok || it.key() == a;
-        if (!ok)
-            throw DataError("unknown key '" + it.key() + "'");
-    }
-}
 
 std::string objectLabel(const GameObject& o) {
     return "object '" + o.path() + "'";
@@ -44,6 +37,18 @@ std::string jsonMessage(const std::exception& e) {
 }
 
 } // namespace
+
+namespace detail {
+void checkKeys(const Json& e, std::initializer_list<const char*> allowed) {
+    for (auto it = e.begin(); it != e.end(); ++it) {
+        bool ok = false;
+        for (const char* a : allowed)
+            ok = ok || it.key() == a;
+        if (!ok)
+            throw DataError("unknown key '" + it.key() + "'");
+    }
+}
+} // namespace detail
 
 // Reads one file's objects into inert trees, then their fields.
 class SceneFileLoader final : public LoadContext {

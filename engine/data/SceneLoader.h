@@ -23,6 +23,7 @@
 // names the file, the object path, the component and the field.
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -32,6 +33,11 @@
 #include "engine/core/World.h"
 
 namespace eng {
+
+namespace detail {
+// Throws a DataError naming the first key of `e` that is not in `allowed` (catches typos).
+void checkKeys(const Json& e, std::initializer_list<const char*> allowed);
+}  // namespace detail
 
 // Reads and parses a JSON file; on failure `error` names the file (and line/column).
 bool readJsonFile(const std::filesystem::path& file, Json& out, std::string& error);

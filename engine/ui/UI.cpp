@@ -80,15 +80,7 @@ void Button::click() {
     for (const ButtonBinding& b : calls) {
         GameObject* t = b.target.get();
         if (!t) continue;
-        Arg a = b.argument();
-        int hits = 0;
-        LifeId life = t->life();
-        for (size_t i = 0; i < t->components().size(); ++i) {
-            Component* c = t->components()[i].get();
-            if (!c->typeInfo() || (!b.component.empty() && c->typeInfo()->name != b.component)) continue;
-            if (invokeByName(*c->typeInfo(), c->registrySelf(), b.method, a)) ++hits;
-            if (!LifeTable::global().alive(life)) break;
-        }
+        int hits = t->sendMessage(b.method, b.argument(), b.component);
         if (hits == 0) Log::warning("button '" + name() + "': no method '" + b.method + "' on '" + t->name() + "'");
     }
 }
