@@ -1,5 +1,6 @@
 #include "engine/data/SceneLoader.h"
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -368,7 +369,28 @@ bool Content::loadBuildList(std::string& error) {
 }
 
 bool Content::loadResources(std::string& error) {
-    return resources().loadManifest(root_ / "resources.json", error);
+    // resources.json first, then every manifest under resources/ in name order, so each
+    // area of the game (menus, animals, levels) keeps its own file.
+    std::vector<std::filesystem::path> files;
+    if (std::filesystem::exists(root_ / "resources.json"))
+        files.push_back(root_ / "resources.json");
+    std::error_code ec;
+    if (std::filesystem::is_directory(root_ / "resources", ec)) {
+        std::vector<std::filesystem::path> more;
+        for (const auto& entry : std::filesystem::directory_iterator(root_ / "resources", ec))
+            if (entry.path().extension() == ".json")
+                more.push_back(entry.path());
+        std::sort(more.begin(), more.end());
+        files.insert(files.end(), more.begin(), more.end());
+    }
+    if (files.empty()) {
+        error = (root_ / "resources.json").generic_string() + ": no resource manifest found";
+        return false;
+    }
+    for (const auto& file : files)
+        if (!resources().loadManifest(file, error))
+            return false;
+    return true;
 }
 
 Content::CachedTemplate* Content::cached(World& w, const std::string& name) {

@@ -14,7 +14,8 @@
 // ("Player/Model"), a name unique in the file, {"template": "Name"} or null.
 //
 // Layout under the content root (default "content"): build.json ({"scenes": [...]}),
-// resources.json (see Resources.h), scenes/<Name>.json, templates/<Name>.json
+// resources.json and/or resources/*.json (read in name order; see Resources.h),
+// scenes/<Name>.json, templates/<Name>.json
 // ({"object": {...}}). Files may contain // comments.
 //
 // Loading is two-phase: every object and component is created inert, then fields are

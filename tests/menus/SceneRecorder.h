@@ -11,7 +11,8 @@ namespace prowl::test {
 
 // Build indices the menus use: 1 main menu, 2 the level, 4 after the tap screen.
 inline const std::vector<std::string> kBuildList = {"Boot",     "MainMenu", "Level",   "Sample",
-                                                    "AfterTap", "Tutorial", "Loading", "LoadingBeforeMenu"};
+                                                    "AfterTap", "Tutorial", "Loading", "LoadingBeforeMenu",
+                                                    "Safari",   "Jungle"};
 
 struct SceneRecorder {
     std::vector<std::string> loaded;
