@@ -80,6 +80,12 @@ void Button::click() {
     for (const ButtonBinding& b : calls) {
         GameObject* t = b.target.get();
         if (!t) continue;
+        // "SetActive" with a bool shows or hides the target object itself, so a screen can
+        // open and close its panels without a component written for it.
+        if (b.method == kSetActiveMethod && (b.component.empty() || b.component == "GameObject")) {
+            t->setActive(b.argType == ArgType::Bool && (b.arg == "true" || b.arg == "1"));
+            continue;
+        }
         int hits = t->sendMessage(b.method, b.argument(), b.component);
         if (hits == 0) Log::warning("button '" + name() + "': no method '" + b.method + "' on '" + t->name() + "'");
     }

@@ -66,6 +66,10 @@ struct ButtonBinding {
     Arg argument() const;
 };
 
+// A binding to this method name with a bool argument activates or deactivates the
+// binding's target object (no component needed).
+inline constexpr const char* kSetActiveMethod = "SetActive";
+
 class Button : public Component {
 public:
     bool interactable = true;

@@ -93,5 +93,30 @@ TEST(DataResources, BadManifestNamesTheEntryAndRegistersNothing) {
     }
 }
 
+TEST(DataResources, ContentReadsTheMainManifestThenTheFolderInNameOrder) {
+    TempContent dir;
+    std::filesystem::create_directories(dir.root() / "resources");
+    dir.write("resources.json", R"({"sounds": [{"name": "DataSplitA", "length": 1}]})");
+    dir.write("resources/b.json", R"({"sounds": [{"name": "DataSplitB", "length": 3}]})");
+    dir.write("resources/a.json", R"({"sounds": [{"name": "DataSplitB", "length": 2}]})");
+    dir.write("resources/notes.txt", "not a manifest");
+    content().setRoot(dir.root());
+    std::string error;
+    ASSERT_TRUE(content().loadResources(error)) << error;
+    EXPECT_TRUE(resources().findSound("DataSplitA"));
+    ASSERT_TRUE(resources().findSound("DataSplitB"));
+    EXPECT_EQ(resources().findSound("DataSplitB")->length, 3.f);  // b.json comes after a.json
+
+    dir.write("resources/c.json", "{ broken");
+    EXPECT_FALSE(content().loadResources(error));
+    EXPECT_NE(error.find("c.json"), std::string::npos) << error;
+
+    TempContent empty;
+    content().setRoot(empty.root());
+    EXPECT_FALSE(content().loadResources(error));
+    EXPECT_NE(error.find("no resource manifest"), std::string::npos) << error;
+    content().setRoot("content");
+}
+
 } // namespace
 } // namespace eng::datatest
