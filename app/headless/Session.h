@@ -1,0 +1,105 @@
+#pragma once
+// One headless run: boots the game's content into a world, then plays it frame by frame at a
+// fixed frame time with the bot and/or an input script feeding the inputs, optionally
+// recording them and tracing fields, and keeps the figures of the summary line.
+//
+// The caller opens the stores (a data folder, or memory in tests) before starting.
+
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/headless/Bot.h"
+#include "app/headless/InputScript.h"
+#include "app/headless/Trace.h"
+
+namespace eng {
+class World;
+}
+
+namespace prowl::headless {
+
+struct Options {
+    bool headless = false;
+    std::string content;  // content root; empty: the one this program was built with
+    std::string dataDir;
+    uint64_t seed = 1;
+    float dt = 1.f / 60.f;
+    std::string start;
+    int missions = 1;
+    std::optional<float> maxSeconds;
+    std::vector<std::pair<std::string, std::string>> prefs;
+    std::optional<int> coins;
+    std::string channel = "Other";
+    float videoDelay = 2.f;
+    std::optional<bool> bot;  // unset: on, unless an input script plays
+    std::string input, record, trace, watch;
+    int traceEvery = 1;
+    bool quiet = false;
+
+    bool botOn() const { return bot.value_or(input.empty()); }
+    // Simulated seconds the run may take: the option, or enough for the missions asked.
+    float timeLimit() const { return maxSeconds.value_or(120.f + 900.f * float(missions)); }
+};
+
+extern const char* const kHelp;
+// False with `error` set on a bad option; `help` is set for --help.
+bool parseOptions(int argc, char** argv, Options& o, std::string& error, bool& help);
+// Applies --pref and --coins to the open stores.
+void seedStores(const Options& o);
+
+class Session {
+public:
+    explicit Session(Options o);
+    ~Session();
+
+    // Loads the content and the first scene; false with a message when the data is bad.
+    bool start(std::string& error);
+    // One frame: inputs, the frame itself, figures, trace.
+    void frame();
+    bool finished() const;
+    void run();  // frames until finished, with progress lines unless quiet
+
+    eng::World& world() { return *world_; }
+    int64_t frames() const { return frames_; }
+    int kills() const { return kills_; }
+    int missionsWon() const { return missionsWon_; }
+    const std::string& outcome() const { return outcome_; }
+    // A scene that failed to load during the run (the run stops there).
+    const std::string& dataError() const { return dataError_; }
+    uint64_t stateHash() const;
+    nlohmann::json summary(double wallSeconds) const;
+    std::string progressLine() const;
+
+private:
+    void observe();
+
+    Options opt_;
+    std::unique_ptr<eng::World> world_;
+    InputFeed feed_;
+    Bot bot_;
+    std::vector<TimedEvent> script_;
+    size_t nextEvent_ = 0;
+    std::ofstream record_, trace_;
+    Trace tracer_;
+
+    int64_t frames_ = 0;
+    double nextProgress_ = 10;
+    int kills_ = 0;
+    int missionsWon_ = 0;
+    int mission_ = 0;
+    int lvlScore_ = 0;
+    int levelAtWin_ = 0;
+    float lastFill_ = 0;
+    bool successUp_ = false, failUp_ = false;
+    const void* lastController_ = nullptr;
+    std::string outcome_ = "running";
+    std::string dataError_;
+};
+
+}  // namespace prowl::headless

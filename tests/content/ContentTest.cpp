@@ -1,0 +1,100 @@
+// Every scene of the build list and every template loads, and every reference a component
+// needs is set in the data.
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Reflect.h"
+#include "engine/data/SceneLoader.h"
+#include "tests/support/TestWorld.h"
+
+namespace prowl {
+namespace {
+
+// References that may stay empty in the data, and why.
+const std::map<std::string, const char*> kOptional = {
+    {"SpawnPlayerC.player", "left empty on purpose when the scene has its animals in place"},
+};
+
+struct ContentFixture : ::testing::Test {
+    eng::test::TestWorld tw;
+    std::string error;
+    void SetUp() override {
+        eng::content().setRoot("content");
+        ASSERT_TRUE(eng::content().loadBuildList(error)) << error;
+        ASSERT_TRUE(eng::content().loadResources(error)) << error;
+        eng::content().install(tw.world());
+    }
+    void TearDown() override { eng::content().setRoot("content"); }
+};
+
+// Empty slots of one value dumped from a field: null itself, or nulls inside arrays and records.
+void emptySlots(const eng::Json& v, const std::string& at, std::vector<std::string>& out) {
+    if (v.is_null()) {
+        out.push_back(at);
+    } else if (v.is_array()) {
+        for (size_t i = 0; i < v.size(); ++i) emptySlots(v[i], at + "[" + std::to_string(i) + "]", out);
+    } else if (v.is_object()) {
+        for (auto it = v.begin(); it != v.end(); ++it) emptySlots(it.value(), at + "." + it.key(), out);
+    }
+}
+
+void collectEmpty(const eng::GameObject& o, const std::string& file, std::vector<std::string>& out) {
+    for (const auto& c : o.components()) {
+        const eng::TypeInfo* t = c->typeInfo();
+        if (!t) continue;
+        for (const eng::FieldInfo& f : t->fields) {
+            std::string key = t->name + "." + f.name;
+            if (kOptional.count(key)) continue;
+            std::vector<std::string> slots;
+            emptySlots(eng::dumpField(*c, f.name), key, slots);
+            for (const std::string& s : slots) out.push_back(file + ": " + o.path() + ": " + s);
+        }
+    }
+    for (const eng::Transform* child : o.transform().children()) collectEmpty(child->gameObject(), file, out);
+}
+
+TEST_F(ContentFixture, EverySceneOfTheBuildListLoadsWithItsReferencesSet) {
+    ASSERT_FALSE(eng::content().buildList().empty());
+    std::vector<std::string> empty;
+    for (const std::string& scene : eng::content().buildList()) {
+        ASSERT_TRUE(eng::content().loadScene(tw.world(), scene, error)) << error;
+        for (const auto& o : tw.world().objects())
+            if (o->isLive() && !o->transform().parent() && !o->isDestroyed() &&
+                o->sceneId() == tw.world().activeScene().id)
+                collectEmpty(*o, scene, empty);
+    }
+    EXPECT_TRUE(empty.empty()) << [&] {
+        std::string all;
+        for (const auto& e : empty) all += e + "\n";
+        return all;
+    }();
+}
+
+TEST_F(ContentFixture, EveryTemplateLoadsWithItsReferencesSet) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator("content/templates"))
+        if (entry.path().extension() == ".json") names.push_back(entry.path().stem().string());
+    ASSERT_FALSE(names.empty());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> empty;
+    for (const std::string& name : names) {
+        eng::GameObject* root = eng::content().templateRoot(tw.world(), name, error);
+        ASSERT_NE(root, nullptr) << error;
+        collectEmpty(*root, name, empty);
+    }
+    EXPECT_TRUE(empty.empty()) << [&] {
+        std::string all;
+        for (const auto& e : empty) all += e + "\n";
+        return all;
+    }();
+}
+
+}  // namespace
+}  // namespace prowl

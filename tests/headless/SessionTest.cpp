@@ -1,0 +1,116 @@
+#include "app/headless/Session.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/World.h"
+#include "engine/host/HostActivity.h"
+#include "engine/store/Stores.h"
+#include "level/StatusC.h"
+
+namespace prowl::headless {
+namespace {
+
+bool parse(std::vector<std::string> args, Options& o, std::string& error) {
+    std::vector<char*> argv{const_cast<char*>("prowl")};
+    for (auto& a : args) argv.push_back(a.data());
+    bool help = false;
+    return parseOptions(static_cast<int>(argv.size()), argv.data(), o, error, help);
+}
+
+TEST(SessionTest, OptionsAreCheckedWithAClearMessage) {
+    const struct {
+        std::vector<std::string> args;
+        const char* expected;  // empty: accepted
+    } cases[] = {
+        {{"--seed", "7", "--dt", "0.02", "--missions", "3", "--pref", "Level=4", "--coins", "900"}, ""},
+        {{"--seed", "-1"}, "bad value for --seed"},
+        {{"--dt", "0"}, "--dt must be in (0, 1]"},
+        {{"--dt", "fast"}, "bad value for --dt: 'fast'"},
+        {{"--missions", "0"}, "--missions must be at least 1"},
+        {{"--max-seconds", "-5"}, "--max-seconds must be positive"},
+        {{"--pref", "=3"}, "--pref wants KEY=VALUE"},
+        {{"--channel", "Huawei"}, "--channel must be Vivo, Oppo or Other"},
+        {{"--trace", "t.jsonl"}, "--trace needs --watch"},
+        {{"--coins"}, "--coins needs a value"},
+        {{"--speed", "2"}, "unknown option '--speed'"},
+    };
+    for (const auto& c : cases) {
+        Options o;
+        std::string error;
+        bool ok = parse(c.args, o, error);
+        if (!*c.expected) {
+            EXPECT_TRUE(ok) << error;
+            EXPECT_EQ(o.missions, 3);
+            EXPECT_EQ(o.prefs.size(), 1u);
+        } else {
+            EXPECT_FALSE(ok);
+            EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+        }
+    }
+    Options scripted;
+    std::string error;
+    ASSERT_TRUE(parse({"--input", "run.txt"}, scripted, error));
+    EXPECT_FALSE(scripted.botOn());  // a script plays unless the bot is asked for too
+}
+
+TEST(SessionTest, ABadStartSceneIsADataErrorNotACrash) {
+    eng::setPrefs(nullptr);
+    eng::setFunds(nullptr);
+    Options o;
+    o.start = "NoSuchScene";
+    o.quiet = true;
+    Session s(o);
+    std::string error;
+    EXPECT_FALSE(s.start(error));
+    EXPECT_NE(error.find("NoSuchScene"), std::string::npos) << error;
+}
+
+struct Played {
+    std::string hash;
+    int kills = 0;
+    int64_t frames = 0;
+    int playerHealthLost = 0;
+};
+
+Played playSafari(Options o) {
+    eng::setPrefs(nullptr);
+    eng::setFunds(nullptr);
+    o.start = "Safari";
+    o.quiet = true;
+    o.prefs = {{"Level", "1"}};
+    Session s(o);
+    seedStores(o);
+    std::string error;
+    EXPECT_TRUE(s.start(error)) << error;
+    s.run();
+    EXPECT_EQ(s.dataError(), "");
+    return {s.summary(0)["stateHash"].get<std::string>(), s.kills(), s.frames()};
+}
+
+// A minute of a level with the bot at the controls, under the sanitizers in the test build;
+// then the recording of that minute replayed without the bot ends in the same state.
+TEST(SessionTest, BotPlaysAMinuteOfALevelAndItsRecordingReplaysIt) {
+    auto rec = std::filesystem::temp_directory_path() / ("prowl-session-test-" + std::to_string(::getpid()) + ".txt");
+    Options o;
+    o.maxSeconds = 60;
+    o.seed = 3;
+    o.record = rec.string();
+    Played first = playSafari(o);
+    EXPECT_GT(first.kills, 0) << "the bot should win fights in a minute of mission 1";
+
+    Options replay;
+    replay.maxSeconds = 60;
+    replay.seed = 3;
+    replay.input = rec.string();
+    Played second = playSafari(replay);
+    EXPECT_EQ(second.frames, first.frames);
+    EXPECT_EQ(second.hash, first.hash);
+    std::filesystem::remove(rec);
+}
+
+}  // namespace
+}  // namespace prowl::headless
