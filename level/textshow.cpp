@@ -41,6 +41,9 @@ void textshow::update() {
     if (!t) return;
     message = t->text;
     t->text.clear();
+    // The briefings share one place on the panel: only the current mission's stays shown.
+    for (const eng::Ref<eng::Text>& other : textComp)
+        if (eng::Text* o = other.get(); o && &o->gameObject() != &t->gameObject()) o->gameObject().setActive(false);
     startRoutine(TypeText(target));
     i = 1;
 }

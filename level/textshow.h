@@ -5,7 +5,8 @@
 //
 // The mission number is the preference "Level" (written by the mission controller at
 // level start); "CurrentLevel", which nothing in the game writes, is used only when
-// "Level" is not set above 0. A number without a briefing types nothing.
+// "Level" is not set above 0. A number without a briefing types nothing. When typing
+// starts, the objects of the other briefings are hidden, so one panel can hold them all.
 
 #include <string>
 #include <vector>
