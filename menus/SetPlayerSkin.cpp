@@ -25,6 +25,9 @@ void SetPlayerSkin::start() {
                         std::to_string(choice) + " (Skins has " + std::to_string(Skins.size()) + ")");
         return;
     }
+    // The animal's data shows skin 0; the chosen skin takes its place before the effect re-binds.
+    for (size_t k = 0; k < Skins.size(); ++k)
+        if (Skins[k]) Skins[k]->setActive(k == static_cast<size_t>(choice));
     if (auto* effect = Skins[static_cast<size_t>(choice)]->getComponent<MeshParticleEffect>())
         effect->Refresh();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // SetPlayerSkin: in a level, applies the skin chosen in the shop. When it starts it reads
-// "setTexture" into `choice`; for any skin but the first it refreshes the mesh-particle
-// effect on `Skins[choice]`, so the effect follows the skin that is now shown. No statics.
+// "setTexture" into `choice`; for any skin but the first it shows `Skins[choice]`, hides the
+// other skins, and refreshes the mesh-particle effect on the chosen one, so the effect follows
+// the skin that is now shown. Skin 0 is what the data shows already. No statics.
 
 #include <vector>
 
