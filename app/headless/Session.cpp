@@ -245,6 +245,7 @@ void Session::observe() {
         lastController_ = gp;
         lastFill_ = gp && gp->lvlimg ? gp->lvlimg->fillAmount() : 0;
         successUp_ = failUp_ = false;
+        if (gp) outcome_ = "running";  // a new mission (or a restart) begins
     }
     if (!gp) return;
     mission_ = gp->Currentlevel;

@@ -12,6 +12,20 @@
 
 namespace prowl::headless {
 
+namespace {
+
+// The object itself under the pseudo-component "transform": world position, Euler angles,
+// whether it is active.
+nlohmann::json transformField(const eng::GameObject& o, const std::string& field) {
+    auto vec = [](eng::Vec3 v) { return nlohmann::json::array({v.x, v.y, v.z}); };
+    if (field == "position") return vec(o.transform().position());
+    if (field == "rotation") return vec(o.transform().eulerAngles());
+    if (field == "active") return o.activeInHierarchy();
+    return nullptr;
+}
+
+}  // namespace
+
 bool Trace::watch(const std::string& fields, std::string& error) {
     std::istringstream list(fields);
     std::string item;
@@ -37,6 +51,10 @@ void Trace::write(std::ostream& out, const eng::World& w, int64_t frame, double 
     nlohmann::json line = {{"frame", frame}, {"time", time}, {"scene", w.activeScene().name}};
     for (const Item& it : items_) {
         eng::GameObject* o = it.object.find('/') == std::string::npos ? w.find(it.object) : resolvePath(w, it.object);
+        if (o && it.component == "transform") {
+            line[it.label] = transformField(*o, it.field);
+            continue;
+        }
         eng::Component* c = o ? o->getComponent(std::string_view(it.component)) : nullptr;
         line[it.label] = c ? eng::dumpField(*c, it.field) : nlohmann::json();
     }

@@ -6,7 +6,8 @@
 // Each item is <object>.<component type>.<field>; the object is a name (the first live
 // object of that name) or an input-script path ("LevelCore/Canvas/Success"). One line per
 // traced frame: {"frame": N, "time": seconds, "scene": name, "<item>": value, ...}, with
-// null where the object, component or field is not there at that moment.
+// null where the object, component or field is not there at that moment. The component name
+// "transform" reads the object's world "position", "rotation" (Euler degrees) or "active".
 
 #include <cstdint>
 #include <iosfwd>
