@@ -1,5 +1,5 @@
-// Broad phase bookkeeping: placing entries into hash cells or the large list, moving
-// them when their cell range changes, and growing the bucket table with the load.
+// Broad phase bookkeeping: placing entries into blocks or the large list, moving them
+// when their block range changes, and growing the block table with the load.
 
 #include "engine/physics/Broadphase.h"
 
@@ -7,27 +7,57 @@ namespace eng::phys {
 
 Broadphase::Broadphase(float cellSize, int largeCells)
     : cell_(cellSize > 0 ? cellSize : 4.f), inv_(1.f / cell_), largeCells_(std::max(largeCells, 1)) {
-    buckets_.resize(1024);
-    mask_ = uint32_t(buckets_.size() - 1);
-    rebuildOcc(size_t(1) << 16);
+    rehash(1024);
 }
 
-void Broadphase::rebuildOcc(size_t bits) {
-    occMask_ = uint32_t(bits - 1);
-    occBits_.assign(bits / 64, 0);
-    occCount_.assign(bits, 0);
-    for (const auto& b : buckets_)
-        for (const Item& it : b) occAdd(it.x, it.y, it.z);
+void Broadphase::rehash(size_t capacity) {
+    std::vector<Block> old;
+    old.swap(blocks_);
+    std::vector<uint8_t> oldCtrl;
+    oldCtrl.swap(ctrl_);
+    blocks_.resize(capacity);
+    ctrl_.assign(capacity, 0);
+    blockMask_ = uint32_t(capacity - 1);
+    usedBlocks_ = 0;
+    // Blocks left empty are dropped here; they are the only way blocks ever go away.
+    for (size_t i = 0; i < old.size(); ++i) {
+        if (!(oldCtrl[i] & kFilled)) continue;
+        Block& b = old[i];
+        uint32_t h = blockHash(b.x, b.y, b.z);
+        uint32_t j = h & blockMask_;
+        while (ctrl_[j]) j = (j + 1) & blockMask_;
+        ctrl_[j] = kUsed | kFilled | printOf(h);
+        blocks_[j] = std::move(b);
+        ++usedBlocks_;
+    }
 }
 
-void Broadphase::occAdd(int32_t x, int32_t y, int32_t z) {
-    uint32_t i = hash32(x, y, z) & occMask_;
-    if (occCount_[i]++ == 0) occBits_[i >> 6] |= uint64_t(1) << (i & 63);
-}
-
-void Broadphase::occRemove(int32_t x, int32_t y, int32_t z) {
-    uint32_t i = hash32(x, y, z) & occMask_;
-    if (--occCount_[i] == 0) occBits_[i >> 6] &= ~(uint64_t(1) << (i & 63));
+uint32_t Broadphase::blockSlot(int32_t x, int32_t y, int32_t z) {
+    uint32_t h = blockHash(x, y, z);
+    uint8_t print = printOf(h);
+    uint32_t i = h & blockMask_;
+    for (;; i = (i + 1) & blockMask_) {
+        uint8_t c = ctrl_[i];
+        if (c == 0) break;
+        if ((c & kPrint) == print && blocks_[i].x == x && blocks_[i].y == y && blocks_[i].z == z) return i;
+    }
+    // Keep the table at most half full, counting empty blocks still linked.
+    if ((usedBlocks_ + 1) * 2 > blocks_.size()) {
+        size_t filled = 0;
+        for (uint8_t c : ctrl_) filled += (c & kFilled) != 0;
+        size_t capacity = blocks_.size();
+        while ((filled + 1) * 4 > capacity) capacity *= 2;
+        rehash(capacity);
+        return blockSlot(x, y, z);
+    }
+    ctrl_[i] = kUsed | print;
+    Block& b = blocks_[i];
+    b.x = x;
+    b.y = y;
+    b.z = z;
+    b.items.clear();
+    ++usedBlocks_;
+    return i;
 }
 
 uint32_t Broadphase::nextStamp() const {
@@ -38,62 +68,58 @@ uint32_t Broadphase::nextStamp() const {
     return stampCounter_;
 }
 
-void Broadphase::addCells(uint32_t slot, Entry& e) {
+void Broadphase::addItems(uint32_t slot, const Entry& e) {
+    uint32_t only = e.lo[0] == e.hi[0] && e.lo[1] == e.hi[1] && e.lo[2] == e.hi[2] ? kOnly : 0u;
     for (int32_t x = e.lo[0]; x <= e.hi[0]; ++x)
         for (int32_t y = e.lo[1]; y <= e.hi[1]; ++y)
             for (int32_t z = e.lo[2]; z <= e.hi[2]; ++z) {
-                buckets_[hash(x, y, z)].push_back({{e.box, slot, e.tag}, x, y, z});
-                occAdd(x, y, z);
-                ++cellRefs_;
+                uint32_t starts = only | uint32_t(x == e.lo[0]) | uint32_t(y == e.lo[1]) << 1 |
+                                  uint32_t(z == e.lo[2]) << 2;
+                uint32_t i = blockSlot(x, y, z);
+                blocks_[i].items.push_back({{e.box, slot, e.tag, e.id}, starts});
+                ctrl_[i] |= kFilled;
             }
 }
 
-void Broadphase::removeCells(uint32_t slot, Entry& e) {
+void Broadphase::removeItems(uint32_t slot, const Entry& e) {
     for (int32_t x = e.lo[0]; x <= e.hi[0]; ++x)
         for (int32_t y = e.lo[1]; y <= e.hi[1]; ++y)
             for (int32_t z = e.lo[2]; z <= e.hi[2]; ++z) {
-                std::vector<Item>& b = buckets_[hash(x, y, z)];
-                for (size_t i = 0; i < b.size(); ++i)
-                    if (b[i].ref.slot == slot && b[i].x == x && b[i].y == y && b[i].z == z) {
-                        b[i] = b.back();
-                        b.pop_back();
-                        occRemove(x, y, z);
-                        --cellRefs_;
+                uint32_t i = blockSlot(x, y, z);
+                std::vector<Item>& items = blocks_[i].items;
+                for (size_t k = 0; k < items.size(); ++k)
+                    if (items[k].ref.slot == slot) {
+                        items[k] = items.back();
+                        items.pop_back();
                         break;
                     }
+                if (items.empty()) ctrl_[i] &= uint8_t(~kFilled);
             }
-}
-
-void Broadphase::grow() {
-    std::vector<std::vector<Item>> old;
-    old.swap(buckets_);
-    buckets_.resize(old.size() * 2);
-    mask_ = uint32_t(buckets_.size() - 1);
-    for (auto& b : old)
-        for (const Item& it : b) buckets_[hash(it.x, it.y, it.z)].push_back(it);
-    // Keep the bit set about 16 times sparser than the references.
-    if (cellRefs_ * 16 > occCount_.size()) rebuildOcc(occCount_.size() * 4);
 }
 
 void Broadphase::refreshItems(uint32_t slot, const Entry& e) {
     if (e.largeIndex >= 0) {
-        large_[size_t(e.largeIndex)] = {e.box, slot, e.tag};
+        large_[size_t(e.largeIndex)] = {e.box, slot, e.tag, e.id};
         return;
     }
     for (int32_t x = e.lo[0]; x <= e.hi[0]; ++x)
         for (int32_t y = e.lo[1]; y <= e.hi[1]; ++y)
             for (int32_t z = e.lo[2]; z <= e.hi[2]; ++z)
-                for (Item& it : buckets_[hash(x, y, z)])
-                    if (it.ref.slot == slot && it.x == x && it.y == y && it.z == z) it.ref = {e.box, slot, e.tag};
+                for (Item& it : blocks_[blockSlot(x, y, z)].items)
+                    if (it.ref.slot == slot) {
+                        it.ref = {e.box, slot, e.tag, e.id};
+                        break;
+                    }
 }
 
 void Broadphase::place(uint32_t slot, Entry& e, const Aabb& box) {
     int32_t lo[3], hi[3];
     int64_t cells = 1;
     for (int i = 0; i < 3; ++i) {
-        lo[i] = cellOf(box.min[i]);
-        hi[i] = cellOf(box.max[i]);
-        cells *= int64_t(hi[i]) - lo[i] + 1;
+        int32_t a = cellOf(box.min[i]), b = cellOf(box.max[i]);
+        cells *= int64_t(b) - a + 1;
+        lo[i] = (a + kRowShift[i]) >> kBlockShift;
+        hi[i] = (b + kRowShift[i]) >> kBlockShift;
     }
     e.box = box;
     bool large = cells > largeCells_;
@@ -101,13 +127,13 @@ void Broadphase::place(uint32_t slot, Entry& e, const Aabb& box) {
     if (large) {
         if (!wasLarge) {
             if (e.active) {
-                removeCells(slot, e);
+                removeItems(slot, e);
                 --gridCount_;
             }
             e.largeIndex = int32_t(large_.size());
-            large_.push_back({box, slot, e.tag});
+            large_.push_back({box, slot, e.tag, e.id});
         } else {
-            large_[size_t(e.largeIndex)] = {box, slot, e.tag};
+            large_[size_t(e.largeIndex)] = {box, slot, e.tag, e.id};
         }
         return;
     }
@@ -120,46 +146,47 @@ void Broadphase::place(uint32_t slot, Entry& e, const Aabb& box) {
     } else if (e.active) {
         if (lo[0] == e.lo[0] && lo[1] == e.lo[1] && lo[2] == e.lo[2] && hi[0] == e.hi[0] && hi[1] == e.hi[1] &&
             hi[2] == e.hi[2]) {
-            refreshItems(slot, e);  // same cells: refresh the copies
+            refreshItems(slot, e);  // same blocks: refresh the copies
             return;
         }
-        removeCells(slot, e);
+        removeItems(slot, e);
         --gridCount_;
     }
     for (int i = 0; i < 3; ++i) {
         e.lo[i] = lo[i];
         e.hi[i] = hi[i];
     }
-    addCells(slot, e);
+    addItems(slot, e);
     ++gridCount_;
     bounds_ = hasBounds_ ? bounds_.merged(box) : box;
     hasBounds_ = true;
-    if (cellRefs_ > buckets_.size()) grow();
 }
 
-void Broadphase::insert(uint32_t slot, const Aabb& box, uint32_t tag) {
+void Broadphase::insert(uint32_t slot, const Aabb& box, uint32_t tag, uint32_t id) {
     if (slot >= entries_.size()) {
         entries_.resize(slot + 1);
         stamp_.resize(slot + 1, 0u);
     }
     Entry& e = entries_[slot];
     if (e.active) {
-        update(slot, box, tag);
+        update(slot, box, tag, id);
         return;
     }
     e = Entry{};
     e.tag = tag;
+    e.id = id;
     place(slot, e, box);
     e.active = true;
 }
 
-void Broadphase::update(uint32_t slot, const Aabb& box, uint32_t tag) {
+void Broadphase::update(uint32_t slot, const Aabb& box, uint32_t tag, uint32_t id) {
     if (!contains(slot)) {
-        insert(slot, box, tag);
+        insert(slot, box, tag, id);
         return;
     }
     Entry& e = entries_[slot];
     e.tag = tag;
+    e.id = id;
     place(slot, e, box);
 }
 
@@ -178,7 +205,7 @@ void Broadphase::erase(uint32_t slot) {
         entries_[moved.slot].largeIndex = e.largeIndex;
         large_.pop_back();
     } else {
-        removeCells(slot, e);
+        removeItems(slot, e);
         --gridCount_;
     }
     e = Entry{};

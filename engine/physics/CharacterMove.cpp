@@ -145,9 +145,9 @@ void PhysicsWorld::gatherMoveCandidates(const Body& self, uint32_t selfSlot, con
     moveCandidates_.clear();
     broad_.query(box, [&](const Broadphase::Ref& ref) {
         if (ref.slot == selfSlot || detail::tagTrigger(ref.tag)) return;
-        const Hot& h = hot_[ref.slot];
-        if (!self.ignored.empty() && std::binary_search(self.ignored.begin(), self.ignored.end(), h.id)) return;
-        moveCandidates_.push_back({&h.shape, ref.box, h.id, h.shape.type == ShapeType::HeightField});
+        if (!self.ignored.empty() && std::binary_search(self.ignored.begin(), self.ignored.end(), ref.id)) return;
+        moveCandidates_.push_back(
+            {&hot_[ref.slot].shape, ref.box, ref.id, detail::tagShape(ref.tag) == ShapeType::HeightField});
     });
     // Resolution order matters for the result, so fix it independently of the grid history.
     std::sort(moveCandidates_.begin(), moveCandidates_.end(),
@@ -224,7 +224,7 @@ MoveResult PhysicsWorld::moveCharacter(BodyId character, Vec3 motion, const Char
     res.grounded = (res.flags & Below) != 0;
     res.position = pos;
     self.desc.position = pos;
-    refresh(slot);
+    refreshMoved(slot);
     return res;
 }
 

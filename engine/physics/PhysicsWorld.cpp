@@ -18,6 +18,7 @@ bool movesOnItsOwn(BodyKind k) { return k == BodyKind::Character || k == BodyKin
 using detail::tagKind;
 using detail::tagOf;
 using detail::tagPasses;
+using detail::tagShape;
 using detail::tagTrigger;
 
 PhysicsWorld::PhysicsWorld(const WorldConfig& config)
@@ -42,8 +43,15 @@ bool PhysicsWorld::valid(BodyId id) const { return find(id) != nullptr; }
 void PhysicsWorld::refresh(uint32_t slot) {
     Body& b = bodies_[slot];
     WorldShape& shape = hot_[slot].shape;
-    shape = makeWorldShape(b.desc.shape, b.desc.position, b.desc.rotation, b.desc.scale);
-    if (b.enabled) broad_.update(slot, shapeAabb(shape), tagOf(b.desc));
+    shape = makeWorldShape(b.desc.shape, b.desc.position, b.desc.rotation, b.desc.scale, &b.offsets);
+    if (b.enabled) broad_.update(slot, shapeAabb(shape), tagOf(b.desc), b.id);
+}
+
+void PhysicsWorld::refreshMoved(uint32_t slot) {
+    Body& b = bodies_[slot];
+    WorldShape& shape = hot_[slot].shape;
+    moveWorldShape(shape, b.desc.position, b.offsets);
+    if (b.enabled) broad_.update(slot, shapeAabb(shape), tagOf(b.desc), b.id);
 }
 
 BodyId PhysicsWorld::add(const BodyDesc& desc) {
@@ -63,7 +71,7 @@ BodyId PhysicsWorld::add(const BodyDesc& desc) {
     b.desc = desc;
     b.id = id;
     b.alive = true;
-    hot_[slot] = Hot{id, {}};
+    hot_[slot] = Hot{{}, id};
     ++liveCount_;
     refresh(slot);
     return id;
@@ -170,19 +178,17 @@ std::optional<RayHit> PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float m
     if (dir == Vec3{} || !(maxDistance >= 0)) return std::nullopt;
     RayHit hit;
     bool found = false;
+    RaySlabs slabs(origin, dir);
     broad_.raycast(origin, dir, maxDistance, [&](const Broadphase::Ref& ref, float& best) {
-        if (!tagPasses(ref.tag, layerMask, hitTriggers)) return;
-        float tBox;
-        if (!rayAabb(ref.box, origin, dir, best, tBox)) return;
-        const Hot& h = hot_[ref.slot];
+        if (!tagPasses(ref.tag, layerMask, hitTriggers) || !slabs.hits(ref.box, best)) return;
         float t;
         Vec3 n;
-        if (!rayShape(h.shape, origin, dir, best, t, n)) return;
+        if (!rayShape(hot_[ref.slot].shape, origin, dir, best, t, n)) return;
         // Equal distances go to the lower id so the answer does not depend on visit order.
-        if (found && t == best && h.id > hit.body) return;
+        if (found && t == best && ref.id > hit.body) return;
         best = t;
         found = true;
-        hit = {h.id, origin + dir * t, n, t, 0};
+        hit = {ref.id, origin + dir * t, n, t, 0};
     });
     if (!found) return std::nullopt;
     hit.user = bodies_[idToSlot_[hit.body]].desc.user;
@@ -202,9 +208,7 @@ void PhysicsWorld::overlapSphere(Vec3 center, float radius, std::vector<BodyId>&
     Aabb box{center - Vec3{radius, radius, radius}, center + Vec3{radius, radius, radius}};
     broad_.query(box, [&](const Broadphase::Ref& ref) {
         if (!tagPasses(ref.tag, layerMask, includeTriggers)) return;
-        const Hot& h = hot_[ref.slot];
-        Contact c;
-        if (capsuleContact(center, center, radius, h.shape, 0.f, c)) out.push_back(h.id);
+        if (sphereTouches(center, radius, hot_[ref.slot].shape, tagShape(ref.tag))) out.push_back(ref.id);
     });
 }
 
@@ -233,7 +237,7 @@ void PhysicsWorld::step(float dt) {
                 if (other == slot || tagTrigger(ref.tag)) return;
                 BodyKind kind = tagKind(ref.tag);
                 if (kind != BodyKind::Static && kind != BodyKind::Kinematic) return;
-                if (!b.ignored.empty() && std::binary_search(b.ignored.begin(), b.ignored.end(), hot_[other].id))
+                if (!b.ignored.empty() && std::binary_search(b.ignored.begin(), b.ignored.end(), ref.id))
                     return;
                 scratch_.push_back(other);
             });

@@ -161,16 +161,18 @@ private:
         BodyDesc desc;
         RigidState rigid;
         std::vector<BodyId> ignored;  // sorted
+        ShapeOffsets offsets;         // of the world shape, from the last refresh
         BodyId id = 0;
         bool enabled = true;
         bool alive = false;
     };
     // What the narrow phase reads for a query candidate, kept apart from the much larger
-    // Body so a candidate costs two cache lines. Layer, trigger flag and kind travel in
-    // the broad-phase tag (see tagOf in PhysicsWorld.cpp).
-    struct Hot {
+    // Body and line aligned, so a box or sphere candidate costs one cache line. Layer,
+    // trigger flag, kind and shape type travel in the broad-phase tag (see BodyTag.h),
+    // the id in the broad-phase entry.
+    struct alignas(64) Hot {
+        WorldShape shape;  // first: its opening 64 bytes are the hot line
         BodyId id = 0;
-        WorldShape shape;
     };
     struct TriggerPair {
         BodyId trigger, other;
@@ -184,6 +186,7 @@ private:
     const Body* find(BodyId id) const;
     uint32_t slotOf(BodyId id) const;
     void refresh(uint32_t slot);  // world shape and broad-phase entry after a change
+    void refreshMoved(uint32_t slot);  // the same when only the position changed
     void gatherMoveCandidates(const Body& self, uint32_t selfSlot, const Aabb& box);
 
     WorldConfig config_;

@@ -20,6 +20,12 @@ inline Vec3 vmax(Vec3 a, Vec3 b) { return {std::max(a.x, b.x), std::max(a.y, b.y
 inline float dot(Vec3 a, Vec3 b) { return Vec3::dot(a, b); }
 inline float maxAbs(Vec3 v) { return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}); }
 
+// int(std::floor(v)) without the library call baseline x86-64 makes for it.
+inline int floorInt(float v) {
+    int i = int(v);
+    return float(i) > v ? i - 1 : i;
+}
+
 inline bool isCapsuleLike(ShapeType t) { return t == ShapeType::Sphere || t == ShapeType::Capsule; }
 
 inline Vec3 toLocal(const WorldShape& s, Vec3 w) {
@@ -97,6 +103,10 @@ bool capsuleBox(Vec3 a, Vec3 b, float r, const WorldShape& s, float maxDistance,
     return true;
 }
 
+// Slack for lower bounds that skip the exact field tests: more than those tests can be
+// off by rounding around point p (field-local), so a skipped triangle could not have won.
+inline float roundingMargin(Vec3 p) { return 1e-4f + 2e-6f * (std::fabs(p.x) + std::fabs(p.y) + std::fabs(p.z)); }
+
 // Triangle of cell (c, r): index 0 is (00, 10, 11), index 1 is (00, 11, 01).
 struct FieldTri {
     Vec3 v[3];
@@ -133,8 +143,10 @@ bool insideFieldTri(const FieldTri& t, float s, float x, float z, float eps = 1e
 }
 
 // Segment (local to the field) against one triangle; keeps the closest result in best.
-void segmentFieldTri(Vec3 la, Vec3 lb, float r, const FieldTri& t, float s, float maxDistance, float& best,
-                     Contact& out) {
+// `horiz` is a lower bound on the horizontal gap between the segment and the triangle's
+// footprint (0 when unknown).
+void segmentFieldTri(Vec3 la, Vec3 lb, float r, const FieldTri& t, float s, float maxDistance, float horiz,
+                     float& best, Contact& out) {
     float sa = dot(la - t.v[0], t.n), sb = dot(lb - t.v[0], t.n);
     float lo = std::min(sa, sb);
     // The plane distance bounds the triangle distance from below.
@@ -159,6 +171,26 @@ void segmentFieldTri(Vec3 la, Vec3 lb, float r, const FieldTri& t, float s, floa
             out.point = x;
             return;
         }
+    }
+    // Before the exact closest pair, a cheaper bound: every point of the segment lies at
+    // least `lo` above the plane and at least `horiz` away sideways from any point of the
+    // triangle. With k the horizontal length of the unit normal, the smallest offset
+    // meeting both is `horiz` (when k * horiz >= lo), `lo` (when k * lo >= horiz), and
+    // otherwise horiz sideways plus the rest of the plane gap upward. The margin covers
+    // rounding in the exact path, so a triangle this rejects could not have won.
+    {
+        float k = std::sqrt(std::max(0.f, 1.f - t.n.y * t.n.y));
+        float bound;
+        if (lo <= k * horiz)
+            bound = horiz;
+        else if (k * lo >= horiz)
+            bound = lo;
+        else {
+            float up = (lo - k * horiz) / t.n.y;
+            bound = std::sqrt(horiz * horiz + up * up);
+        }
+        float lower = bound - r - roundingMargin(e);
+        if (lower >= best || lower > maxDistance) return;
     }
     // Closest pair among the endpoint-face and segment-edge candidates.
     float bestD2 = kInf;
@@ -195,52 +227,65 @@ bool capsuleField(Vec3 a, Vec3 b, float r, const WorldShape& s, float maxDistanc
     float m = r + maxDistance;
     if (std::min(la.y, lb.y) - m > s.maxHeight || std::max(la.y, lb.y) + m < s.minHeight - kFieldSkirt) return false;
     float cs = f.cellSize;
-    int c0 = int(std::floor((std::min(la.x, lb.x) - m) / cs)), c1 = int(std::floor((std::max(la.x, lb.x) + m) / cs));
-    int r0 = int(std::floor((std::min(la.z, lb.z) - m) / cs)), r1 = int(std::floor((std::max(la.z, lb.z) + m) / cs));
+    int c0 = floorInt((std::min(la.x, lb.x) - m) / cs), c1 = floorInt((std::max(la.x, lb.x) + m) / cs);
+    int r0 = floorInt((std::min(la.z, lb.z) - m) / cs), r1 = floorInt((std::max(la.z, lb.z) + m) / cs);
     if (c1 < 0 || r1 < 0 || c0 > f.cols - 2 || r0 > f.rows - 2) return false;
     c0 = std::max(c0, 0);
     r0 = std::max(r0, 0);
     c1 = std::min(c1, f.cols - 2);
     r1 = std::min(r1, f.rows - 2);
+    // Nothing under the capsule reaches up to it: the footprint's highest sample bounds
+    // every triangle there from above.
+    float lowY = std::min(la.y, lb.y) - m;
+    {
+        float top = -kInf;
+        for (int row = r0; row <= r1 + 1; ++row)
+            for (int col = c0; col <= c1 + 1; ++col) top = std::max(top, f.at(col, row));
+        if (lowY - 1e-3f > top) return false;
+    }
     float best = kInf;
-    // Horizontal distance from the segment to a triangle's footprint bounds the real
-    // distance from below; it rejects most triangles before their heights are read.
-    auto footprintBound = [&](int col, int row, int w) {
-        float x0 = float(col) * cs, z0 = float(row) * cs;
-        auto side = [&](float (*dist)(Vec3, float, float, float), float cx, float cz) {
-            return std::max(0.f, std::min(dist(la, cx, cz, cs), dist(lb, cx, cz, cs)));
-        };
-        float d = side([](Vec3 p, float x, float, float) { return x - p.x; }, x0, z0);
-        d = std::max(d, side([](Vec3 p, float x, float, float c) { return p.x - x - c; }, x0, z0));
-        d = std::max(d, side([](Vec3 p, float, float z, float) { return z - p.z; }, x0, z0));
-        d = std::max(d, side([](Vec3 p, float, float z, float c) { return p.z - z - c; }, x0, z0));
-        constexpr float kInvSqrt2 = 0.70710678f;
-        if (w == 0)
-            d = std::max(d, side([](Vec3 p, float x, float z, float) { return ((p.z - z) - (p.x - x)) * kInvSqrt2; },
-                                 x0, z0));
-        else
-            d = std::max(d, side([](Vec3 p, float x, float z, float) { return ((p.x - x) - (p.z - z)) * kInvSqrt2; },
-                                 x0, z0));
-        return d - r;
-    };
     // The triangle under the lowest end usually decides; testing it first lets the
     // plane bound reject the neighbours.
     Vec3 low = la.y <= lb.y ? la : lb;
-    int hc = int(std::floor(low.x / cs)), hr = int(std::floor(low.z / cs));
+    int hc = floorInt(low.x / cs), hr = floorInt(low.z / cs);
     int homeTri = -1;
     if (hc >= c0 && hc <= c1 && hr >= r0 && hr <= r1) {
         float u = low.x / cs - float(hc), v = low.z / cs - float(hr);
         homeTri = u >= v ? 0 : 1;
-        segmentFieldTri(la, lb, r, fieldTri(f, hc, hr, homeTri), cs, maxDistance, best, out);
+        segmentFieldTri(la, lb, r, fieldTri(f, hc, hr, homeTri), cs, maxDistance, 0.f, best, out);
     }
-    for (int row = r0; row <= r1; ++row)
-        for (int col = c0; col <= c1; ++col)
+    // Horizontal distance from the segment to a triangle's footprint bounds the real
+    // distance from below; it rejects most triangles before their heights are read.
+    // Per side of the footprint: how far both segment ends lie beyond it (0 if not both).
+    auto beyond = [](float da, float db) { return std::max(0.f, std::min(da, db)); };
+    constexpr float kInvSqrt2 = 0.70710678f;
+    float lowEnd = low.y, margin = roundingMargin(low);
+    for (int row = r0; row <= r1; ++row) {
+        float z0 = float(row) * cs;
+        float zSides = std::max(beyond(z0 - la.z, z0 - lb.z), beyond(la.z - z0 - cs, lb.z - z0 - cs));
+        for (int col = c0; col <= c1; ++col) {
+            float x0 = float(col) * cs;
+            float cellGap = std::max(std::max(beyond(x0 - la.x, x0 - lb.x), beyond(la.x - x0 - cs, lb.x - x0 - cs)), zSides);
+            if (cellGap - r > maxDistance || cellGap - r >= best) continue;  // the diagonal only adds
+            // Signed distances to the cell diagonal; triangle 0 lies on its -x +z... side.
+            float ga = ((la.z - z0) - (la.x - x0)) * kInvSqrt2, gb = ((lb.z - z0) - (lb.x - x0)) * kInvSqrt2;
             for (int w = 0; w < 2; ++w) {
                 if (col == hc && row == hr && w == homeTri) continue;
-                float bound = footprintBound(col, row, w);
+                float gap = std::max(cellGap, w == 0 ? beyond(ga, gb) : beyond(-ga, -gb));
+                float bound = gap - r;
                 if (bound > maxDistance || bound >= best) continue;
-                segmentFieldTri(la, lb, r, fieldTri(f, col, row, w), cs, maxDistance, best, out);
+                // With the heights: the segment's low end above the triangle's highest
+                // corner adds that rise to the sideways gap.
+                float rise = lowEnd - std::max(std::max(f.at(col, row), f.at(col + 1, row + 1)),
+                                               w == 0 ? f.at(col + 1, row) : f.at(col, row + 1));
+                if (rise > 0) {
+                    float lower = std::sqrt(gap * gap + rise * rise) - r - margin;
+                    if (lower >= best || lower > maxDistance) continue;
+                }
+                segmentFieldTri(la, lb, r, fieldTri(f, col, row, w), cs, maxDistance, gap, best, out);
             }
+        }
+    }
     if (best == kInf) return false;
     out.point = out.point + s.center;
     return true;
@@ -403,42 +448,49 @@ Vec3 HeightField::normalAt(float localX, float localZ) const {
 
 Aabb Aabb::merged(const Aabb& o) const { return {vmin(min, o.min), vmax(max, o.max)}; }
 
-WorldShape makeWorldShape(const Shape& shape, Vec3 position, Quat rotation, Vec3 scale) {
+WorldShape makeWorldShape(const Shape& shape, Vec3 position, Quat rotation, Vec3 scale, ShapeOffsets* offsets) {
     WorldShape w;
+    ShapeOffsets o;
     w.type = shape.type;
     Quat q = rotation.normalized();
     if (shape.type == ShapeType::HeightField) {
-        w.center = position + shape.center;
+        o.center = shape.center;
         w.field = shape.field && shape.field->valid() ? shape.field.get() : nullptr;
         if (w.field) {
             auto [lo, hi] = std::minmax_element(w.field->heights.begin(), w.field->heights.end());
             w.minHeight = *lo;
             w.maxHeight = *hi;
         }
-        return w;
-    }
-    w.axes[0] = q * Vec3::right();
-    w.axes[1] = q * Vec3::up();
-    w.axes[2] = q * Vec3::forward();
-    w.center = position + q * Vec3::scale(shape.center, scale);
-    Vec3 absScale{std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)};
-    switch (shape.type) {
-        case ShapeType::Box: w.half = Vec3::scale(shape.size, absScale) * 0.5f; break;
-        case ShapeType::Sphere:
-            w.radius = shape.radius * maxAbs(scale);
-            w.p0 = w.p1 = w.center;
-            break;
-        case ShapeType::Capsule: {
-            int ax = std::clamp(shape.axis, 0, 2);
-            w.radius = shape.radius * maxAbs(scale);
-            float halfSeg = std::max(0.f, shape.height * absScale[ax] * 0.5f - w.radius);
-            w.p0 = w.center - w.axes[ax] * halfSeg;
-            w.p1 = w.center + w.axes[ax] * halfSeg;
-            break;
+    } else {
+        w.axes[0] = q * Vec3::right();
+        w.axes[1] = q * Vec3::up();
+        w.axes[2] = q * Vec3::forward();
+        o.center = q * Vec3::scale(shape.center, scale);
+        Vec3 absScale{std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)};
+        switch (shape.type) {
+            case ShapeType::Box: w.half = Vec3::scale(shape.size, absScale) * 0.5f; break;
+            case ShapeType::Sphere: w.radius = shape.radius * maxAbs(scale); break;
+            case ShapeType::Capsule: {
+                int ax = std::clamp(shape.axis, 0, 2);
+                w.radius = shape.radius * maxAbs(scale);
+                float halfSeg = std::max(0.f, shape.height * absScale[ax] * 0.5f - w.radius);
+                o.halfSegment = w.axes[ax] * halfSeg;
+                break;
+            }
+            case ShapeType::HeightField: break;
         }
-        case ShapeType::HeightField: break;
     }
+    moveWorldShape(w, position, o);
+    if (offsets) *offsets = o;
     return w;
+}
+
+void moveWorldShape(WorldShape& w, Vec3 position, const ShapeOffsets& offsets) {
+    w.center = position + offsets.center;
+    if (w.type == ShapeType::Sphere || w.type == ShapeType::Capsule) {
+        w.p0 = w.center - offsets.halfSegment;
+        w.p1 = w.center + offsets.halfSegment;
+    }
 }
 
 Aabb shapeAabb(const WorldShape& s) {
@@ -569,6 +621,37 @@ bool capsuleContact(Vec3 a, Vec3 b, float r, const WorldShape& s, float maxDista
         }
         case ShapeType::Box: return capsuleBox(a, b, r, s, maxDistance, out);
         case ShapeType::HeightField: return s.field && capsuleField(a, b, r, s, maxDistance, out);
+    }
+    return false;
+}
+
+bool sphereTouches(Vec3 c, float r, const WorldShape& s, ShapeType type) {
+    // Each branch repeats the arithmetic of capsuleContact with both segment ends at c,
+    // so the answers agree to the bit; only the contact details are left out. A sphere's
+    // p0 and p1 equal its centre (see moveWorldShape), which shares the first line.
+    switch (type) {
+        case ShapeType::Sphere: {
+            Vec3 d = c - s.center;
+            float rSum = r + s.radius;
+            return !(dot(d, d) > rSum * rSum);
+        }
+        case ShapeType::Capsule: {
+            Vec3 p = c, q = s.p0;
+            if (s.p0 != s.p1) closestSegmentSegment(c, c, s.p0, s.p1, p, q);
+            Vec3 d = p - q;
+            float rSum = r + s.radius;
+            return !(dot(d, d) > rSum * rSum);
+        }
+        case ShapeType::Box: {
+            Vec3 l = toLocal(s, c);
+            Vec3 d = l - clampToBox(l, s.half);
+            float len2 = dot(d, d);
+            return !(len2 > 1e-12f) || !(len2 > r * r);
+        }
+        case ShapeType::HeightField: {
+            Contact unused;
+            return s.field && capsuleField(c, c, r, s, 0.f, unused);
+        }
     }
     return false;
 }

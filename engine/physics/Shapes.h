@@ -13,6 +13,8 @@
 // only hit the top side, so a ray starting below the ground does not hit it. For
 // contacts a field is solid from its surface down to kFieldSkirt below its lowest sample.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -62,19 +64,32 @@ struct Aabb {
     Aabb merged(const Aabb& o) const;
 };
 
-// A shape placed in the world.
+// A shape placed in the world. The first 64 bytes hold all a box or sphere test reads
+// (the world keeps the type in its broad-phase tag), so those take one cache line.
 struct WorldShape {
-    ShapeType type = ShapeType::Box;
     Vec3 center{};            // box / sphere centre, capsule mid point, height-field origin
-    Vec3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};  // box axes in world space
     Vec3 half{0.5f, 0.5f, 0.5f};                       // box half extents after scale
+    Vec3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};  // box axes in world space
     float radius = 0.5f;      // sphere / capsule
     Vec3 p0{}, p1{};          // capsule segment (both equal the centre for a sphere)
+    ShapeType type = ShapeType::Box;
     const HeightField* field = nullptr;  // null or invalid field: the shape collides with nothing
     float minHeight = 0, maxHeight = 0;  // height-field range, local
 };
 
-WorldShape makeWorldShape(const Shape& shape, Vec3 position, Quat rotation, Vec3 scale);
+// Where a world shape sits relative to its body's position (capsules: also the half
+// segment, p1 - centre); both depend only on shape, rotation and scale.
+struct ShapeOffsets {
+    Vec3 center{};
+    Vec3 halfSegment{};
+};
+
+// Fills `offsets` when given, for moving the shape later without redoing the rotation.
+WorldShape makeWorldShape(const Shape& shape, Vec3 position, Quat rotation, Vec3 scale,
+                          ShapeOffsets* offsets = nullptr);
+// Puts a shape made by makeWorldShape at another body position: the same result as
+// making it there, as long as shape, rotation and scale are unchanged.
+void moveWorldShape(WorldShape& w, Vec3 position, const ShapeOffsets& offsets);
 Aabb shapeAabb(const WorldShape& s);
 
 // Result of a closest-point test. `distance` is the gap between the two surfaces
@@ -92,9 +107,57 @@ bool rayShape(const WorldShape& s, Vec3 origin, Vec3 dir, float maxT, float& t, 
 // Slab test; fills the entry distance (0 when the origin is inside).
 bool rayAabb(const Aabb& box, Vec3 origin, Vec3 dir, float maxT, float& tEnter);
 
+// rayAabb for many boxes along one ray: the reciprocals of the direction are taken
+// once, and the per-box arithmetic is the same, so are the answers.
+struct RaySlabs {
+    Vec3 origin;
+    Vec3 inv;
+    bool anyFlat = false;
+    bool flat[3];
+
+    RaySlabs(Vec3 o, Vec3 d) : origin(o) {
+        for (int i = 0; i < 3; ++i) {
+            flat[i] = std::fabs(d[i]) < 1e-12f;
+            inv[i] = flat[i] ? 0.f : 1.f / d[i];
+            anyFlat |= flat[i];
+        }
+    }
+    bool hits(const Aabb& box, float maxT) const {
+        if (anyFlat) return hitsWithFlat(box, maxT);
+        float t0 = 0, t1 = maxT;
+        if (!axis(box.min.x, box.max.x, origin.x, inv.x, t0, t1)) return false;
+        if (!axis(box.min.y, box.max.y, origin.y, inv.y, t0, t1)) return false;
+        return axis(box.min.z, box.max.z, origin.z, inv.z, t0, t1);
+    }
+
+private:
+    static bool axis(float lo, float hi, float o, float inv, float& t0, float& t1) {
+        float a = (lo - o) * inv, b = (hi - o) * inv;
+        if (a > b) std::swap(a, b);
+        t0 = std::max(t0, a);
+        t1 = std::min(t1, b);
+        return !(t0 > t1);
+    }
+    bool hitsWithFlat(const Aabb& box, float maxT) const {
+        float t0 = 0, t1 = maxT;
+        for (int i = 0; i < 3; ++i) {
+            if (flat[i]) {
+                if (origin[i] < box.min[i] || origin[i] > box.max[i]) return false;
+                continue;
+            }
+            if (!axis(box.min[i], box.max[i], origin[i], inv[i], t0, t1)) return false;
+        }
+        return true;
+    }
+};
+
 // Capsule (segment a-b, radius r) against a shape. Returns true when the surfaces are
 // closer than maxDistance; the normal pushes the capsule away from the shape.
 bool capsuleContact(Vec3 a, Vec3 b, float r, const WorldShape& s, float maxDistance, Contact& out);
+// Same answer as capsuleContact(c, c, r, s, 0, contact) != false, without the contact.
+// `type` must be s.type; a caller keeping it elsewhere saves reading the shape's second line.
+bool sphereTouches(Vec3 c, float r, const WorldShape& s, ShapeType type);
+inline bool sphereTouches(Vec3 c, float r, const WorldShape& s) { return sphereTouches(c, r, s, s.type); }
 // Any two shapes; the normal pushes `a` away from `b`. Box-box uses separating axes,
 // box-height-field tests the box corners, height field against height field never touches.
 bool shapeContact(const WorldShape& a, const WorldShape& b, float maxDistance, Contact& out);

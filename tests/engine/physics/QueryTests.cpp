@@ -269,6 +269,114 @@ INSTANTIATE_TEST_SUITE_P(
                       ContactCase{"field sunk", flatField(), {2, 0.2f, 2}, -1.3f, {0, 1, 0}},
                       ContactCase{"field edge", flatField(), {4.3f, 1.4f, 2}, 0.5f - 0.5f, Vec3{0.6f, 0.8f, 0}}));
 
+// The overlap test's shortcut must agree with the full contact on every shape, including
+// spheres that just touch, zero radii and capsules whose segment collapsed to a point.
+TEST(PhysSphereTouches, AgreesWithTheFullContact) {
+    Random rng(99);
+    auto field = makeField(12, 12, 1.5f, bumpy);
+    Shape fieldShape;
+    fieldShape.type = ShapeType::HeightField;
+    fieldShape.field = field;
+    const Shape shapes[] = {box({2, 1, 3}), boxAt({0.5f, 4, 1}, {1, 0, -1}), sphere(1.2f), capsule(0.6f, 3, 0),
+                            capsule(0.7f, 1.4f, 1), fieldShape};
+    int touching = 0, apart = 0;
+    for (const Shape& shape : shapes)
+        for (int i = 0; i < 400; ++i) {
+            Vec3 pos{rng.range(-1.f, 1.f), rng.range(-1.f, 1.f), rng.range(-1.f, 1.f)};
+            if (shape.type == ShapeType::HeightField) pos = {-8, -2, -8};
+            WorldShape w = makeWorldShape(shape, pos, Quat::euler(rng.range(0.f, 360.f), rng.range(0.f, 360.f), 0),
+                                          {rng.range(0.5f, 2.f), rng.range(0.5f, 2.f), rng.range(0.5f, 2.f)});
+            Vec3 c{rng.range(-5.f, 5.f), rng.range(-5.f, 5.f), rng.range(-5.f, 5.f)};
+            float r = i % 10 == 0 ? 0.f : rng.range(0.f, 3.f);
+            Contact ct;
+            bool full = capsuleContact(c, c, r, w, 0.f, ct);
+            ASSERT_EQ(sphereTouches(c, r, w), full) << "shape " << int(shape.type) << " case " << i;
+            (full ? touching : apart)++;
+        }
+    EXPECT_GT(touching, 300);
+    EXPECT_GT(apart, 300);
+    // Exactly touching: the sphere's surface lies on the face or the other sphere.
+    EXPECT_TRUE(sphereTouches({0, 1.5f, 0}, 0.5f, makeWorldShape(box({2, 2, 2}), {}, {}, {1, 1, 1})));
+    EXPECT_TRUE(sphereTouches({3, 0, 0}, 2, makeWorldShape(sphere(1), {}, {}, {1, 1, 1})));
+    EXPECT_FALSE(sphereTouches({3.001f, 0, 0}, 2, makeWorldShape(sphere(1), {}, {}, {1, 1, 1})));
+}
+
+// Segment against a height field, worked out triangle by triangle from the public
+// closest-point helpers: the field contact skips most triangles on lower bounds, and
+// none it skips may be the nearest. On rolling ground the answers agree; on steep,
+// folded ground a capsule end behind a neighbouring slope counts as deeper (the field
+// is solid below its surface), so there the contact may only be nearer, never farther.
+struct FieldTerrain {
+    const char* name;
+    float (*height)(float x, float z);
+    bool exact;
+};
+
+void PrintTo(const FieldTerrain& t, std::ostream* os) { *os << t.name; }
+
+class PhysHeightFieldContact : public ::testing::TestWithParam<FieldTerrain> {};
+
+TEST_P(PhysHeightFieldContact, NoTriangleNearerThanTheContact) {
+    auto field = makeField(14, 14, 1.f, GetParam().height);
+    Shape shape;
+    shape.type = ShapeType::HeightField;
+    shape.field = field;
+    Vec3 origin{100, 5, -50};  // away from the world origin, as real levels are
+    WorldShape w = makeWorldShape(shape, origin, {}, {1, 1, 1});
+    auto nearest = [&](Vec3 a, Vec3 b) {
+        float best = INFINITY;
+        for (int row = 0; row + 1 < field->rows; ++row)
+            for (int col = 0; col + 1 < field->cols; ++col) {
+                auto v = [&](int c, int r) { return origin + Vec3{float(c), field->at(c, r), float(r)}; };
+                Vec3 tris[2][3] = {{v(col, row), v(col + 1, row), v(col + 1, row + 1)},
+                                   {v(col, row), v(col + 1, row + 1), v(col, row + 1)}};
+                for (auto& t : tris) {
+                    best = std::min(best, (a - closestPointTriangle(a, t[0], t[1], t[2])).magnitude());
+                    best = std::min(best, (b - closestPointTriangle(b, t[0], t[1], t[2])).magnitude());
+                    for (int e = 0; e < 3; ++e) {
+                        Vec3 p, q;
+                        closestSegmentSegment(a, b, t[e], t[(e + 1) % 3], p, q);
+                        best = std::min(best, (p - q).magnitude());
+                    }
+                }
+            }
+        return best;
+    };
+    Random rng(7);
+    int checked = 0;
+    for (int i = 0; i < 600; ++i) {
+        // Capsules of every tilt with both ends above the surface, some resting close to it.
+        Vec3 a{rng.range(1.f, 12.f), 0, rng.range(1.f, 12.f)};
+        Vec3 dir = Vec3{rng.range(-1.f, 1.f), rng.range(-1.f, 1.f), rng.range(-1.f, 1.f)}.normalized();
+        Vec3 b = a + dir * rng.range(0.f, 2.f);
+        a.y = field->heightAt(a.x, a.z) + rng.range(0.05f, 1.5f);
+        b.y += a.y;
+        if (b.x < 0 || b.z < 0 || b.x > 13 || b.z > 13 || b.y < field->heightAt(b.x, b.z) + 0.05f) continue;
+        a += origin;
+        b += origin;
+        float r = rng.range(0.1f, 1.f);
+        float expect = nearest(a, b);
+        if (expect < 1e-3f) continue;  // the segment pierces the surface: depth rules apply instead
+        Contact ct;
+        bool hit = capsuleContact(a, b, r, w, 0.5f, ct);
+        if (expect - r <= 0.5f) ASSERT_TRUE(hit) << i << " expected gap " << expect - r;
+        if (!hit) continue;
+        ++checked;
+        if (GetParam().exact)
+            EXPECT_NEAR(ct.distance, expect - r, 2e-4f) << i;
+        else
+            EXPECT_LE(ct.distance, expect - r + 2e-4f) << i;
+    }
+    EXPECT_GT(checked, 150);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terrains, PhysHeightFieldContact,
+    ::testing::Values(
+        FieldTerrain{"rolling", [](float x, float z) { return 0.8f * std::sin(x * 0.5f) * std::cos(z * 0.4f) + 0.2f * x; }, true},
+        FieldTerrain{"steep", [](float x, float z) { return 3 * std::sin(x * 0.9f) * std::cos(z * 0.7f) + 0.4f * x; }, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Random scenes with every shape type, checked against testing every body directly.
 struct RandomScene {
     PhysicsWorld world;
