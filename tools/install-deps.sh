@@ -1,12 +1,27 @@
 #!/usr/bin/env bash
 # Install the Debian packages named on the command line that are not installed yet.
 #   tools/install-deps.sh g++ cmake ninja-build
+# "@desktop" stands for what the desktop front end needs to build, run and be tested.
 # Silent when everything is already there. Needs root or password-less sudo;
 # otherwise prints the command to run and exits 1.
 set -euo pipefail
 
-missing=()
+# The desktop front end: window, GL (Mesa's software renderer under Xvfb), UI, PNG writing,
+# its font, and the virtual X server its tests run in.
+desktop_packages=(pkg-config libsdl2-dev libgl-dev libgl1-mesa-dri libimgui-dev libstb-dev
+                  fonts-dejavu-core xvfb xauth)
+
+packages=()
 for pkg in "$@"; do
+    if [[ "$pkg" == "@desktop" ]]; then
+        packages+=("${desktop_packages[@]}")
+    else
+        packages+=("$pkg")
+    fi
+done
+
+missing=()
+for pkg in "${packages[@]}"; do
     status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
     if [[ "$status" != "install ok installed" ]]; then
         missing+=("$pkg")

@@ -1,0 +1,656 @@
+#include "app/desktop/DesktopApp.h"
+
+#include <GL/gl.h>
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "app/desktop/ToneMixer.h"
+#include "app/desktop/UiPass.h"
+#include "app/desktop/WorldRenderer.h"
+#include "engine/audio/Listener.h"
+#include "engine/components/Animation.h"
+#include "engine/components/Camera.h"
+#include "engine/components/Physics.h"
+#include "engine/components/Rendering.h"
+#include "engine/data/SceneLoader.h"
+#include "engine/gui/Gui.h"
+#include "engine/host/SimulatedHost.h"
+#include "engine/log/Log.h"
+#include "engine/math/Random.h"
+#include "engine/store/DataDir.h"
+#include "engine/store/Stores.h"
+#include "engine/ui/UI.h"
+#include "menus/guimenu.h"
+
+namespace desk {
+
+const char* kDesktopHelp = R"(Usage: prowl-desktop [options]
+
+  --data-dir DIR        where saved progress lives (default: the user's data folder)
+  --content DIR         the game's content folder (default: content)
+  --start SCENE         start at a named scene instead of the first of the build list
+  --seed N              seed of the game's random generator (default: from the clock)
+  --pref KEY=VALUE      seed the preference store before start (repeatable)
+  --coins N             set the coin balance before start
+  --channel NAME        store channel the simulated host reports (Vivo, Oppo, Other)
+  --video-seconds S     length of a rewarded video on the advert screen (default 5)
+  --size WxH            window size (default 1280x720)
+  --fullscreen          start fullscreen (F11 toggles)
+  --no-vsync            do not wait for the display's refresh
+  --fps-cap N           at most N frames a second (0: no cap)
+  --fixed-dt SECONDS    advance the game by a fixed time every frame
+  --frames N            quit after N frames
+  --stats FILE          write frame-time figures as JSON at exit ("-": standard output)
+  --screenshot FILE     with --frames: save the last frame as a PNG
+  --dump-ui             at exit, print where every UI element and GUI command was drawn
+  --touch-pad           show the on-screen pad from the start (F2 toggles)
+  --no-audio            no sound output
+  --no-focus-pause      keep playing when the window loses focus
+  --headless            (for ./play) use the headless runner instead
+  --help                this text
+)";
+
+bool parseDesktopOptions(int argc, char** argv, DesktopOptions& o, std::string& err, bool& help) {
+    help = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&]() -> const char* {
+            if (i + 1 >= argc) {
+                err = a + " needs a value";
+                return nullptr;
+            }
+            return argv[++i];
+        };
+        const char* v = nullptr;
+        try {
+            if (a == "--help" || a == "-h") help = true;
+            else if (a == "--fullscreen") o.fullscreen = true;
+            else if (a == "--no-vsync") o.vsync = false;
+            else if (a == "--no-audio") o.audio = false;
+            else if (a == "--no-focus-pause") o.focusPause = false;
+            else if (a == "--touch-pad") o.showPad = true;
+            else if (a == "--dump-ui") o.dumpUi = true;
+            else if (a == "--data-dir") { if (!(v = value())) return false; o.dataDir = v; }
+            else if (a == "--content") { if (!(v = value())) return false; o.contentRoot = v; }
+            else if (a == "--start") { if (!(v = value())) return false; o.start = v; }
+            else if (a == "--seed") { if (!(v = value())) return false; o.seed = std::stoull(v); }
+            else if (a == "--coins") { if (!(v = value())) return false; o.coins = std::stoi(v); }
+            else if (a == "--channel") { if (!(v = value())) return false; o.channel = v; }
+            else if (a == "--video-seconds") { if (!(v = value())) return false; o.videoSeconds = std::stof(v); }
+            else if (a == "--fps-cap") { if (!(v = value())) return false; o.fpsCap = std::stoi(v); }
+            else if (a == "--fixed-dt") { if (!(v = value())) return false; o.fixedDt = std::stof(v); }
+            else if (a == "--frames") { if (!(v = value())) return false; o.maxFrames = std::stoi(v); }
+            else if (a == "--stats") { if (!(v = value())) return false; o.statsFile = v; }
+            else if (a == "--screenshot") { if (!(v = value())) return false; o.screenshot = v; }
+            else if (a == "--size") {
+                if (!(v = value())) return false;
+                std::string s = v;
+                auto x = s.find('x');
+                if (x == std::string::npos) throw std::invalid_argument("size");
+                o.width = std::stoi(s.substr(0, x));
+                o.height = std::stoi(s.substr(x + 1));
+            } else if (a == "--pref") {
+                if (!(v = value())) return false;
+                std::string kv = v;
+                auto eq = kv.find('=');
+                if (eq == std::string::npos || eq == 0) {
+                    err = "--pref wants KEY=VALUE, got '" + kv + "'";
+                    return false;
+                }
+                o.prefs.emplace_back(kv.substr(0, eq), kv.substr(eq + 1));
+            } else if (a == "--headless") {
+                // ./play passes everything on; the desktop simply ignores this one.
+            } else {
+                err = "unknown option '" + a + "' (see --help)";
+                return false;
+            }
+        } catch (const std::exception&) {
+            err = "bad value for " + a + ": '" + (v ? v : "") + "'";
+            return false;
+        }
+    }
+    if (o.width < 320 || o.height < 200) {
+        err = "--size must be at least 320x200";
+        return false;
+    }
+    if (o.fixedDt < 0 || o.fixedDt > 1) {
+        err = "--fixed-dt must be in [0, 1]";
+        return false;
+    }
+    if (o.fpsCap < 0 || o.maxFrames < 0 || o.videoSeconds < 0) {
+        err = "--fps-cap, --frames and --video-seconds must not be negative";
+        return false;
+    }
+    return true;
+}
+
+uint32_t Capture::at(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return 0;
+    const uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+    return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+}
+
+DesktopApp::DesktopApp(DesktopOptions o) : opt_(std::move(o)) {}
+
+DesktopApp::~DesktopApp() { shutdown(); }
+
+const char* DesktopApp::videoDriver() const {
+    const char* d = SDL_GetCurrentVideoDriver();
+    return d ? d : "";
+}
+
+bool DesktopApp::boot(std::string& error) {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
+        error = std::string("SDL: ") + SDL_GetError();
+        return false;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (opt_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    fullscreen_ = opt_.fullscreen;
+    window_ = SDL_CreateWindow("Prowl", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, opt_.width, opt_.height, flags);
+    if (!window_) {
+        error = std::string("SDL window: ") + SDL_GetError();
+        return false;
+    }
+    SDL_SetWindowMinimumSize(window_, 320, 200);
+    gl_ = SDL_GL_CreateContext(window_);
+    if (!gl_) {
+        error = std::string("OpenGL 3.3 core context: ") + SDL_GetError();
+        return false;
+    }
+    SDL_GL_MakeCurrent(window_, gl_);
+    SDL_GL_SetSwapInterval(opt_.vsync ? 1 : 0);
+
+    renderer_ = std::make_unique<WorldRenderer>();
+    if (!renderer_->init(error)) return false;
+    uiPass_ = std::make_unique<UiPass>();
+    if (!uiPass_->init(window_, gl_, error)) return false;
+    if (opt_.audio) {
+        audio_ = std::make_unique<SdlAudioOut>();
+        audio_->open();
+    }
+
+    // Saved progress.
+    if (!opt_.dataDir.empty()) eng::DataDir::set(opt_.dataDir);
+    eng::openStores(eng::DataDir::get(), 0);
+    for (auto& [k, v] : opt_.prefs) {
+        size_t used = 0;
+        int iv = 0;
+        bool isInt = false;
+        try {
+            iv = std::stoi(v, &used);
+            isInt = used == v.size();
+        } catch (...) {
+        }
+        if (isInt) eng::prefs().setInt(k, iv);
+        else eng::prefs().setString(k, v);
+    }
+    if (opt_.coins) eng::funds().add("coins", *opt_.coins - eng::funds().balance("coins"));
+
+    // The host answers adverts through the overlay screens.
+    eng::SimulatedHost::Config cfg;
+    cfg.channel = opt_.channel;
+    auto host = std::make_unique<eng::SimulatedHost>(cfg);
+    overlay_.attach(*host, opt_.videoSeconds);
+    eng::setHost(std::move(host));
+    prowl::guimenu::onQuit = [this] { requestQuit(); };
+
+    uint64_t seed = opt_.seed ? opt_.seed
+                              : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    eng::Random::global().setSeed(seed);
+
+    pad_.visible = opt_.showPad;
+    world_ = std::make_unique<eng::World>();
+    if (!bootContent(error)) return false;
+    SDL_GL_GetDrawableSize(window_, &drawW_, &drawH_);
+    fit_ = fitCanvas(drawW_, drawH_);
+    eng::screen::setSize(drawW_, drawH_);
+    lastTick_ = SDL_GetPerformanceCounter();
+    booted_ = true;
+    return true;
+}
+
+bool DesktopApp::bootContent(std::string& error) {
+    namespace fs = std::filesystem;
+    eng::Content& c = eng::content();
+    c.setRoot(opt_.contentRoot);
+    std::error_code ec;
+    if (!fs::exists(fs::path(opt_.contentRoot) / "build.json", ec)) {
+        eng::Log::warning("desktop: " + opt_.contentRoot + "/build.json not found; showing a demo world");
+        notice_ = "No build list in " + opt_.contentRoot + "/: a demo world";
+        noticeUntil_ = 1e30;
+        buildFallbackScene();
+        return true;
+    }
+    if (!c.loadBuildList(error) || !c.loadResources(error)) return false;
+    if (c.buildList().empty()) {
+        error = opt_.contentRoot + "/build.json lists no scenes";
+        return false;
+    }
+    c.install(*world_);
+    std::string first = opt_.start.empty() ? c.buildList().front() : opt_.start;
+    std::string why;
+    if (!world_->loadSceneNow(first, &why)) {
+        error = "cannot load scene '" + first + "': " + why;
+        return false;
+    }
+    return true;
+}
+
+// A small world to walk about in while the game's scenes are not there.
+void DesktopApp::buildFallbackScene() {
+    eng::World& w = *world_;
+    w.newScene("Demo");
+    auto& ground = w.createObject("Ground");
+    auto& hf = ground.addComponent<eng::HeightFieldCollider>();
+    hf.cols = hf.rows = 41;
+    hf.cellSize = 2;
+    for (int r = 0; r < hf.rows; ++r)
+        for (int c = 0; c < hf.cols; ++c)
+            hf.heights.push_back(1.5f * std::sin(c * 0.3f) * std::cos(r * 0.25f));
+    ground.transform().setPosition({-40, 0, -40});
+    auto& cam = w.createObject("Main Camera");
+    cam.setTag("MainCamera");
+    cam.addComponent<eng::Camera>();
+    cam.transform().setPosition({0, 5, -14});
+    cam.transform().lookAt({0, 0, 0});
+    const char* clips[] = {"Idle", "Walk", "Attack", "Eat", "Sleep", "Swim"};
+    for (int i = 0; i < 6; ++i) {
+        auto& a = w.createObject(std::string("Creature") + clips[i]);
+        // Side on to the camera, so what each one does shows.
+        a.transform().setPosition({-10.f + 4.f * i, 0.9f, 0});
+        a.transform().setRotation(eng::Quat::euler(0, 90, 0));
+        auto& shape = a.addComponent<eng::PrimitiveShape>();
+        eng::Color fur{0.5f + 0.08f * i, 0.35f, 0.2f, 1};
+        shape.parts = {
+            {eng::ShapePart::Kind::Capsule, {0, 0.2f, 0}, {0.9f, 1.8f, 0.9f}, {90, 0, 0}, fur, "body"},
+            {eng::ShapePart::Kind::Sphere, {0, 0.55f, 1.0f}, {0.6f, 0.6f, 0.6f}, {}, fur, "head"},
+            {eng::ShapePart::Kind::Box, {0.3f, -0.5f, 0.5f}, {0.2f, 0.7f, 0.2f}, {}, fur, "leg"},
+            {eng::ShapePart::Kind::Box, {-0.3f, -0.5f, 0.5f}, {0.2f, 0.7f, 0.2f}, {}, fur, "leg"},
+            {eng::ShapePart::Kind::Box, {0.3f, -0.5f, -0.5f}, {0.2f, 0.7f, 0.2f}, {}, fur, "leg"},
+            {eng::ShapePart::Kind::Box, {-0.3f, -0.5f, -0.5f}, {0.2f, 0.7f, 0.2f}, {}, fur, "leg"},
+        };
+        auto& an = a.addComponent<eng::Animation>();
+        an.clip = eng::makeClip(clips[i], 1.2f);
+        an.clips = {an.clip};
+        an.addClip(an.clip);  // the object is live already: its clip player woke up empty
+        an.play();
+        auto& cc = a.addComponent<eng::CharacterController>();
+        cc.height = 1.6f;
+        cc.center = {0, -0.1f, 0};
+        cc.radius = 0.5f;
+    }
+    auto& canvas = w.createObject("Canvas");
+    canvas.addComponent<eng::Canvas>();
+    auto& label = w.createObject("Title");
+    label.transform().setParent(&canvas.transform());
+    auto& lr = label.addComponent<eng::UIRect>();
+    lr.anchor = {0.5f, 0};
+    lr.pivot = {0.5f, 0};
+    lr.position = {0, 70};
+    lr.size = {900, 50};
+    auto& lt = label.addComponent<eng::Text>();
+    lt.text = "Prowl - press F1 for the controls";
+    lt.fontSize = 34;
+}
+
+void DesktopApp::setFocus(bool focused) {
+    if (!opt_.focusPause) return;
+    if (!focused && !focusLost_) {
+        focusLost_ = true;
+        input_.releaseAll();
+        if (pressedUi_) {
+            if (eng::GameObject* o = pressedUi_.get()) eng::ui::pointerUp(*o);
+            pressedUi_ = {};
+        }
+        pad_.active = -1;
+        input_.setPadStick(0, 0);
+        eng::flushStores();
+    } else if (focused) {
+        focusLost_ = false;
+        lastTick_ = SDL_GetPerformanceCounter();
+    }
+}
+
+void DesktopApp::toggleFullscreen() {
+    fullscreen_ = !fullscreen_;
+    SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+void DesktopApp::handle(const SDL_Event& e) {
+    int winW = 1, winH = 1;
+    SDL_GetWindowSize(window_, &winW, &winH);
+    const float sx = drawW_ > 0 ? float(drawW_) / std::max(winW, 1) : 1.f;
+    const float sy = drawH_ > 0 ? float(drawH_) / std::max(winH, 1) : 1.f;
+    switch (e.type) {
+        case SDL_QUIT:
+            quit_ = true;
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) setFocus(false);
+            else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) setFocus(true);
+            else if (e.window.event == SDL_WINDOWEVENT_CLOSE) quit_ = true;
+            break;
+        case SDL_KEYDOWN: {
+            SDL_Keycode k = e.key.keysym.sym;
+            if (!e.key.repeat) {
+                if (k == SDLK_F1) { help_ = !help_; break; }
+                if (k == SDLK_F2) { pad_.visible = !pad_.visible; break; }
+                if (k == SDLK_F11 || (k == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT))) { toggleFullscreen(); break; }
+                if (k == SDLK_ESCAPE && help_) { help_ = false; break; }
+            }
+            if (!help_ && !overlay_.active() && !focusLost_) input_.handle(e);
+            break;
+        }
+        case SDL_KEYUP:
+            input_.handle(e);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            pointerDown(e.button.button, {e.button.x * sx, e.button.y * sy});
+            break;
+        case SDL_MOUSEBUTTONUP:
+            pointerUp(e.button.button, {e.button.x * sx, e.button.y * sy});
+            break;
+        case SDL_MOUSEMOTION:
+            pointerMove({e.motion.x * sx, e.motion.y * sy}, {e.motion.xrel * sx, e.motion.yrel * sy});
+            break;
+        case SDL_MOUSEWHEEL:
+            if (!overlay_.active() && !help_) input_.wheel(static_cast<float>(e.wheel.y));
+            break;
+        case SDL_FINGERDOWN:
+            pad_.visible = true;  // a touch screen: show the pad (its mouse events follow)
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+            if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) pads_.push_back(c);
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            for (auto it = pads_.begin(); it != pads_.end(); ++it)
+                if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(*it)) == e.cdevice.which) {
+                    SDL_GameControllerClose(*it);
+                    pads_.erase(it);
+                    break;
+                }
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERAXISMOTION:
+            if (!overlay_.active() && !focusLost_) input_.handle(e);
+            break;
+        case SDL_CONTROLLERBUTTONUP:
+            input_.handle(e);
+            break;
+        default:
+            break;
+    }
+}
+
+void DesktopApp::pointerDown(uint8_t button, eng::Vec2 p) {
+    pointer_ = p;
+    if (overlay_.active()) {
+        eng::Rect r = UiPass::overlayCloseRect(drawW_, drawH_, fit_.scale);
+        if (button == SDL_BUTTON_LEFT && p.x >= r.x && p.x < r.x + r.width && p.y >= r.y && p.y < r.y + r.height)
+            overlay_.close();
+        return;
+    }
+    if (help_) {
+        help_ = false;
+        return;
+    }
+    if (focusLost_) return;
+    if (button == SDL_BUTTON_LEFT && pad_.visible) {
+        int h = pad_.hit(p);
+        if (h >= 0) {
+            pad_.active = h;
+            if (h == 0) {
+                pad_.stick = pad_.stickValue(p);
+                input_.setPadStick(pad_.stick.x, pad_.stick.y);
+            } else {
+                input_.padButton(pad_.controls()[h].input, true);
+            }
+            return;
+        }
+    }
+    if (button == SDL_BUTTON_LEFT) {
+        if (eng::GameObject* hit = hitTest(ui_, p)) {
+            eng::GameObject* target = pointerTarget(hit);
+            pressedUi_ = eng::Ref<eng::GameObject>(target);
+            eng::ui::pointerDown(*target);
+            return;
+        }
+        pressedWorld_ = true;
+    }
+    input_.worldPointer(button, true);
+}
+
+void DesktopApp::pointerUp(uint8_t button, eng::Vec2 p) {
+    pointer_ = p;
+    if (button == SDL_BUTTON_LEFT && pad_.active >= 0) {
+        if (pad_.active == 0) {
+            pad_.stick = {};
+            input_.setPadStick(0, 0);
+        } else {
+            input_.padButton(pad_.controls()[pad_.active].input, false);
+        }
+        pad_.active = -1;
+        return;
+    }
+    if (button == SDL_BUTTON_LEFT && pressedUi_) {
+        eng::GameObject* target = pressedUi_.get();
+        pressedUi_ = {};
+        if (!target) return;
+        eng::ui::pointerUp(*target);
+        eng::Button* b = buttonAbove(target);
+        eng::GameObject* hit = hitTest(ui_, p);
+        if (b && hit && buttonAbove(hit) == b) eng::ui::click(b->gameObject());
+        return;
+    }
+    if (button == SDL_BUTTON_LEFT) {
+        if (!pressedWorld_) return;
+        pressedWorld_ = false;
+    }
+    input_.worldPointer(button, false);
+}
+
+void DesktopApp::pointerMove(eng::Vec2 p, eng::Vec2 delta) {
+    pointer_ = p;
+    if (pad_.active == 0) {
+        pad_.stick = pad_.stickValue(p);
+        input_.setPadStick(pad_.stick.x, pad_.stick.y);
+    }
+    if (!overlay_.active() && !focusLost_) input_.pointerMotion(delta.x, delta.y);
+}
+
+bool DesktopApp::step() {
+    if (!booted_) return false;
+    using clock = std::chrono::steady_clock;
+    auto t0 = clock::now();
+    uint64_t now = SDL_GetPerformanceCounter();
+    float real = static_cast<float>(double(now - lastTick_) / double(SDL_GetPerformanceFrequency()));
+    lastTick_ = now;
+    real = std::clamp(real, 0.f, 0.25f);
+
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handle(e);
+    SDL_GL_GetDrawableSize(window_, &drawW_, &drawH_);
+    fit_ = fitCanvas(drawW_, drawH_);
+    pad_.layout(drawW_, drawH_, fit_.scale);
+    if (audio_) audio_->syncVolume();
+    SDL_SetWindowGrab(window_, eng::cursor::lockState() == eng::CursorLock::Locked && !focusLost_ &&
+                                       !overlay_.active() ? SDL_TRUE : SDL_FALSE);
+
+    float gameMs = 0;
+    if (overlay_.active()) overlay_.update(opt_.fixedDt > 0 ? opt_.fixedDt : real);
+    if (!focusLost_ && !overlay_.active()) {
+        float dt = opt_.fixedDt > 0 ? opt_.fixedDt : std::clamp(real, 0.001f, 0.1f);
+        input_.applyFrame(dt);
+        eng::screen::setSize(drawW_, drawH_);
+        auto g0 = clock::now();
+        world_->frame(dt);
+        gameMs = std::chrono::duration<float, std::milli>(clock::now() - g0).count();
+    }
+    if (world_->activeScene().id != sceneId_) {
+        sceneId_ = world_->activeScene().id;
+        pressedUi_ = {};
+        pressedWorld_ = false;
+    }
+    collectUi(*world_, fit_, ui_);
+
+    bool lastFrame = opt_.maxFrames > 0 && frames_ + 1 >= opt_.maxFrames;
+    if (lastFrame && !opt_.screenshot.empty()) captureNext_ = true;
+    auto d0 = clock::now();
+    draw();
+    if (lastFrame && !opt_.screenshot.empty() && !writePng(captured_, opt_.screenshot))
+        eng::Log::error("desktop: cannot write " + opt_.screenshot);
+    float drawMs = std::chrono::duration<float, std::milli>(clock::now() - d0).count();
+    SDL_GL_SwapWindow(window_);
+    float workMs = std::chrono::duration<float, std::milli>(clock::now() - t0).count();
+    times_.work.push_back(workMs);
+    times_.game.push_back(gameMs);
+    times_.draw.push_back(drawMs);
+
+    if (opt_.fpsCap > 0) {
+        auto due = t0 + std::chrono::duration<double>(1.0 / opt_.fpsCap);
+        while (clock::now() < due) {
+            auto left = std::chrono::duration<double, std::milli>(due - clock::now()).count();
+            SDL_Delay(left > 2 ? static_cast<Uint32>(left - 1) : 0);
+        }
+    }
+    ++frames_;
+    if (opt_.maxFrames > 0 && frames_ >= opt_.maxFrames) quit_ = true;
+    return !quit_;
+}
+
+void DesktopApp::draw() {
+    renderer_->render(*world_, drawW_, drawH_);
+    uiPass_->begin();
+    const eng::GameObject* hovered = nullptr;
+    if (eng::GameObject* h = hitTest(ui_, pointer_)) hovered = buttonAbove(h) ? &buttonAbove(h)->gameObject() : nullptr;
+    const eng::GameObject* pressed = nullptr;
+    if (eng::GameObject* p = pressedUi_.get()) pressed = buttonAbove(p) ? &buttonAbove(p)->gameObject() : nullptr;
+    uiPass_->drawUi(ui_, fit_.scale, hovered, pressed);
+    uiPass_->drawGui(eng::gui::drawList());
+    uiPass_->drawPad(pad_);
+    if (!notice_.empty() && world_->time().unscaledTime < noticeUntil_)
+        uiPass_->drawNotice(notice_, drawW_, drawH_, fit_.scale);
+    if (overlay_.active()) uiPass_->drawOverlay(overlay_, drawW_, drawH_, fit_.scale);
+    if (help_) uiPass_->drawHelp(drawW_, drawH_, fit_.scale);
+    if (focusLost_) uiPass_->drawPaused(drawW_, drawH_, fit_.scale);
+    uiPass_->end();
+    if (captureNext_) {
+        captureNext_ = false;
+        captured_.width = drawW_;
+        captured_.height = drawH_;
+        std::vector<uint8_t> raw(static_cast<size_t>(drawW_) * drawH_ * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, drawW_, drawH_, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+        captured_.rgba.resize(raw.size());
+        const size_t row = static_cast<size_t>(drawW_) * 4;
+        for (int y = 0; y < drawH_; ++y)
+            std::copy_n(&raw[static_cast<size_t>(drawH_ - 1 - y) * row], row, &captured_.rgba[static_cast<size_t>(y) * row]);
+    }
+}
+
+Capture DesktopApp::capture(const std::string& pngPath) {
+    captureNext_ = true;
+    step();
+    if (!pngPath.empty()) writePng(captured_, pngPath);
+    return captured_;
+}
+
+bool DesktopApp::writePng(const Capture& c, const std::string& path) {
+    if (c.rgba.empty()) return false;
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    return stbi_write_png(path.c_str(), c.width, c.height, 4, c.rgba.data(), c.width * 4) != 0;
+}
+
+int DesktopApp::run() {
+    while (step()) {
+    }
+    if (opt_.dumpUi) std::printf("%s\n", uiJson().c_str());
+    if (!opt_.statsFile.empty()) {
+        std::string s = statsJson();
+        if (opt_.statsFile == "-") {
+            std::printf("%s\n", s.c_str());
+        } else {
+            std::ofstream(opt_.statsFile) << s << "\n";
+        }
+    }
+    shutdown();
+    return 0;
+}
+
+namespace {
+
+nlohmann::json summary(std::vector<float> v) {
+    if (v.empty()) return nullptr;
+    std::sort(v.begin(), v.end());
+    auto pct = [&](double q) { return v[std::min(v.size() - 1, static_cast<size_t>(q * double(v.size() - 1) + 0.5))]; };
+    return {{"median", pct(0.5)}, {"p95", pct(0.95)}, {"max", v.back()}};
+}
+
+}  // namespace
+
+std::string DesktopApp::statsJson() const {
+    // The first frames load the scene and warm the driver; leave them out.
+    auto tail = [](const std::vector<float>& v) {
+        size_t skip = std::min<size_t>(v.size() / 10, 30);
+        return std::vector<float>(v.begin() + static_cast<long>(skip), v.end());
+    };
+    nlohmann::json j = {{"frames", frames_},
+                        {"videoDriver", videoDriver()},
+                        {"renderer", reinterpret_cast<const char*>(glGetString(GL_RENDERER) ? glGetString(GL_RENDERER) : (const GLubyte*)"")},
+                        {"scene", world_ ? world_->activeScene().name : ""},
+                        {"frameMs", summary(tail(times_.work))},
+                        {"gameMs", summary(tail(times_.game))},
+                        {"drawMs", summary(tail(times_.draw))},
+                        {"shapeParts", renderer_ ? renderer_->stats().shapeParts : 0}};
+    return j.dump();
+}
+
+std::string DesktopApp::uiJson() const {
+    nlohmann::json ui = nlohmann::json::array(), gui = nlohmann::json::array();
+    for (const UiItem& it : ui_)
+        ui.push_back({{"path", it.object->path()}, {"rect", {it.rect.x, it.rect.y, it.rect.width, it.rect.height}}});
+    for (const eng::DrawCommand& c : eng::gui::drawList())
+        gui.push_back({{"kind", c.kind == eng::DrawCommand::Kind::Label ? "label" : "texture"},
+                       {"text", c.text},
+                       {"texture", c.texture ? c.texture->name : ""},
+                       {"rect", {c.rect.x, c.rect.y, c.rect.width, c.rect.height}}});
+    return nlohmann::json{{"ui", ui}, {"gui", gui}}.dump(1);
+}
+
+void DesktopApp::shutdown() {
+    if (!window_ && !booted_) return;
+    booted_ = false;
+    prowl::guimenu::onQuit = &prowl::guimenu::logQuit;
+    overlay_.detach();
+    world_.reset();
+    // Everything the player did is on disk before the window goes.
+    eng::closeStores();
+    audio_.reset();
+    for (SDL_GameController* c : pads_) SDL_GameControllerClose(c);
+    pads_.clear();
+    if (uiPass_) uiPass_->shutdown();
+    uiPass_.reset();
+    renderer_.reset();
+    if (gl_) SDL_GL_DeleteContext(gl_);
+    gl_ = nullptr;
+    if (window_) SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    SDL_Quit();
+}
+
+}  // namespace desk

@@ -1,0 +1,149 @@
+#pragma once
+// The desktop game: one SDL window with an OpenGL 3.3 core context, the engine's world
+// loaded from content/, drawn every frame (world, UI, GUI pass, the desktop's own screens)
+// and fed by keyboard, mouse, game controllers and the on-screen pad.
+//
+// Window behaviour: resizable; F11 or Alt+Enter toggles fullscreen; vsync on by default
+// with an optional frame-rate cap. Losing focus holds the game (no frames run) and saves
+// the stores; advert screens of the simulated host hold it the same way. The main menu's
+// quit (guimenu::onQuit) and closing the window end the loop; the stores are saved and
+// closed on the way out.
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/desktop/HostOverlay.h"
+#include "app/desktop/InputMapper.h"
+#include "app/desktop/TouchPad.h"
+#include "app/desktop/UiLayout.h"
+#include "engine/core/Ref.h"
+#include "engine/core/World.h"
+
+namespace desk {
+
+class WorldRenderer;
+class UiPass;
+class SdlAudioOut;
+
+struct DesktopOptions {
+    std::string dataDir;        // empty: the user's data folder (engine DataDir)
+    std::string contentRoot = "content";
+    std::string start;          // scene name; empty: build list entry 0
+    uint64_t seed = 0;          // 0: from the clock
+    std::vector<std::pair<std::string, std::string>> prefs;
+    std::optional<int> coins;
+    std::string channel = "Other";
+    int width = 1280, height = 720;
+    bool fullscreen = false;
+    bool vsync = true;
+    int fpsCap = 0;             // 0: no cap beyond vsync
+    float fixedDt = 0;          // > 0: every frame advances the game by this (tests, replays)
+    float videoSeconds = HostOverlay::kVideoSeconds;
+    bool audio = true;
+    bool focusPause = true;
+    bool showPad = false;
+    int maxFrames = 0;          // > 0: quit after this many frames
+    std::string statsFile;      // frame-time figures as JSON at exit ("-" for stdout)
+    std::string screenshot;     // PNG of the last frame (with maxFrames)
+    bool dumpUi = false;        // print the last frame's UI rectangles and GUI draw list
+};
+
+// Parses the command line; false with `error` set on a bad option. `help` is set for --help.
+bool parseDesktopOptions(int argc, char** argv, DesktopOptions& o, std::string& error, bool& help);
+extern const char* kDesktopHelp;
+
+struct FrameTimes {
+    std::vector<float> work;   // ms per frame: events, game frame, drawing, swap
+    std::vector<float> game;   // ms in World::frame
+    std::vector<float> draw;   // ms drawing world and UI
+};
+
+struct Capture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;  // top row first
+    uint32_t at(int x, int y) const;  // 0xRRGGBB
+};
+
+class DesktopApp {
+public:
+    explicit DesktopApp(DesktopOptions o);
+    ~DesktopApp();
+    DesktopApp(const DesktopApp&) = delete;
+    DesktopApp& operator=(const DesktopApp&) = delete;
+
+    // Window, GL, renderers, audio, stores, content and the first scene.
+    bool boot(std::string& error);
+    // One frame; false once the game should end.
+    bool step();
+    int run();
+    void shutdown();
+
+    void requestQuit() { quit_ = true; }
+    bool quitting() const { return quit_; }
+
+    // For tests and tools.
+    eng::World& world() { return *world_; }
+    SDL_Window* window() const { return window_; }
+    const char* videoDriver() const;
+    int drawableWidth() const { return drawW_; }
+    int drawableHeight() const { return drawH_; }
+    const CanvasFit& canvasFit() const { return fit_; }
+    const std::vector<UiItem>& uiItems() const { return ui_; }
+    const WorldRenderer& renderer() const { return *renderer_; }
+    HostOverlay& overlay() { return overlay_; }
+    TouchPad& pad() { return pad_; }
+    bool paused() const { return focusLost_; }
+    bool helpShown() const { return help_; }
+    const FrameTimes& frameTimes() const { return times_; }
+    int64_t frames() const { return frames_; }
+    // Runs one frame and keeps its finished picture; writes a PNG when `pngPath` is not empty.
+    Capture capture(const std::string& pngPath = {});
+    static bool writePng(const Capture& c, const std::string& path);
+    std::string statsJson() const;
+    std::string uiJson() const;
+
+private:
+    void handle(const SDL_Event& e);
+    void pointerDown(uint8_t button, eng::Vec2 p);
+    void pointerUp(uint8_t button, eng::Vec2 p);
+    void pointerMove(eng::Vec2 p, eng::Vec2 delta);
+    void setFocus(bool focused);
+    void toggleFullscreen();
+    void draw();
+    bool bootContent(std::string& error);
+    void buildFallbackScene();
+
+    DesktopOptions opt_;
+    SDL_Window* window_ = nullptr;
+    SDL_GLContext gl_ = nullptr;
+    std::unique_ptr<eng::World> world_;
+    std::unique_ptr<WorldRenderer> renderer_;
+    std::unique_ptr<UiPass> uiPass_;
+    std::unique_ptr<SdlAudioOut> audio_;
+    InputMapper input_;
+    HostOverlay overlay_;
+    TouchPad pad_;
+    CanvasFit fit_;
+    std::vector<UiItem> ui_;
+    eng::Ref<eng::GameObject> pressedUi_;
+    bool pressedWorld_ = false;
+    eng::Vec2 pointer_{-1, -1};
+    std::vector<SDL_GameController*> pads_;
+    int drawW_ = 0, drawH_ = 0;
+    bool quit_ = false, focusLost_ = false, help_ = false, booted_ = false, fullscreen_ = false;
+    bool captureNext_ = false;
+    Capture captured_;
+    uint64_t lastTick_ = 0;
+    int64_t frames_ = 0;
+    FrameTimes times_;
+    std::string notice_;
+    double noticeUntil_ = 0;
+    int sceneId_ = -1;
+};
+
+}  // namespace desk

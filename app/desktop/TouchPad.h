@@ -1,0 +1,40 @@
+#pragma once
+// The on-screen pad: a stick at the bottom left and action buttons at the bottom right,
+// worked with the mouse or a finger, for playing without a keyboard. It only says what is
+// under a pointer and where the stick is; the desktop feeds the result to InputMapper.
+
+#include <string>
+#include <vector>
+
+#include "engine/math/Vec.h"
+
+namespace desk {
+
+class TouchPad {
+public:
+    struct Control {
+        std::string input;  // touch-layer button name; empty for the stick
+        std::string label;
+        eng::Vec2 centre;
+        float radius = 0;
+    };
+
+    // Lays the pad out for a window; `scale` is the UI scale (window px per reference px).
+    void layout(int width, int height, float scale);
+    const std::vector<Control>& controls() const { return controls_; }
+
+    // Index into controls() of the control under a window point, or -1.
+    int hit(eng::Vec2 p) const;
+    // The stick's value (x right, y up, within the unit circle) for a pointer at p.
+    eng::Vec2 stickValue(eng::Vec2 p) const;
+
+    bool visible = false;
+    // The pointer currently working the pad: the control index, or -1.
+    int active = -1;
+    eng::Vec2 stick{};
+
+private:
+    std::vector<Control> controls_;
+};
+
+}  // namespace desk

@@ -1,0 +1,107 @@
+#include "app/desktop/UiLayout.h"
+
+#include <algorithm>
+#include <typeindex>
+
+namespace desk {
+
+CanvasFit fitCanvas(int windowWidth, int windowHeight) {
+    CanvasFit f;
+    float w = std::max(1, windowWidth), h = std::max(1, windowHeight);
+    f.scale = std::min(w / eng::kCanvasWidth, h / eng::kCanvasHeight);
+    f.width = w / f.scale;
+    f.height = h / f.scale;
+    return f;
+}
+
+eng::Rect canvasRect(const eng::UIRect& r, const CanvasFit& fit) {
+    eng::Rect parent{0, 0, fit.width, fit.height};
+    if (eng::Transform* p = r.transform().parent())
+        if (auto* pr = p->gameObject().getComponent<eng::UIRect>()) parent = canvasRect(*pr, fit);
+    float ax = parent.x + r.anchor.x * parent.width + r.position.x;
+    float ay = parent.y + r.anchor.y * parent.height + r.position.y;
+    return {ax - r.pivot.x * r.size.x, ay - r.pivot.y * r.size.y, r.size.x, r.size.y};
+}
+
+eng::Rect windowRect(const eng::UIRect& r, const CanvasFit& fit) {
+    eng::Rect c = canvasRect(r, fit);
+    return {c.x * fit.scale, c.y * fit.scale, c.width * fit.scale, c.height * fit.scale};
+}
+
+namespace {
+
+void walk(eng::GameObject& o, const CanvasFit& fit, std::vector<UiItem>& out) {
+    if (!o.activeInHierarchy()) return;
+    if (auto* r = o.getComponent<eng::UIRect>()) {
+        UiItem it;
+        it.object = &o;
+        it.rect = windowRect(*r, fit);
+        auto* img = o.getComponent<eng::Image>();
+        auto* btn = o.getComponent<eng::Button>();
+        it.raycastTarget = (btn && btn->enabled()) || (img && img->enabled() && img->raycastTarget);
+        out.push_back(it);
+    }
+    for (eng::Transform* c : o.transform().children()) walk(c->gameObject(), fit, out);
+}
+
+bool hasCanvasAncestor(const eng::GameObject& o) {
+    for (eng::Transform* p = o.transform().parent(); p; p = p->parent())
+        if (p->gameObject().getComponent<eng::Canvas>()) return true;
+    return false;
+}
+
+}  // namespace
+
+void collectUi(const eng::World& w, const CanvasFit& fit, std::vector<UiItem>& out) {
+    out.clear();
+    std::vector<eng::Canvas*> roots;
+    for (eng::Component* c : w.objectsOfType(std::type_index(typeid(eng::Canvas)))) {
+        auto* cv = static_cast<eng::Canvas*>(c);
+        if (!cv->isActiveAndEnabled() || hasCanvasAncestor(cv->gameObject())) continue;
+        roots.push_back(cv);
+    }
+    std::stable_sort(roots.begin(), roots.end(),
+                     [](const eng::Canvas* a, const eng::Canvas* b) { return a->sortOrder < b->sortOrder; });
+    for (eng::Canvas* cv : roots) walk(cv->gameObject(), fit, out);
+}
+
+eng::GameObject* hitTest(const std::vector<UiItem>& items, eng::Vec2 p) {
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+        if (!it->raycastTarget) continue;
+        const eng::Rect& r = it->rect;
+        if (p.x >= r.x && p.x < r.x + r.width && p.y >= r.y && p.y < r.y + r.height) return it->object;
+    }
+    return nullptr;
+}
+
+namespace {
+
+bool isDisplayOnly(const eng::Component& c) {
+    return dynamic_cast<const eng::UIRect*>(&c) || dynamic_cast<const eng::Image*>(&c) ||
+           dynamic_cast<const eng::Text*>(&c) || dynamic_cast<const eng::Canvas*>(&c);
+}
+
+}  // namespace
+
+eng::GameObject* pointerTarget(eng::GameObject* hit) {
+    for (eng::GameObject* o = hit; o;) {
+        if (o->getComponent<eng::Canvas>()) break;
+        for (const auto& c : o->components())
+            if (!isDisplayOnly(*c)) return o;
+        eng::Transform* p = o->transform().parent();
+        o = p ? &p->gameObject() : nullptr;
+    }
+    return hit;
+}
+
+eng::Button* buttonAbove(eng::GameObject* o) {
+    while (o) {
+        if (auto* b = o->getComponent<eng::Button>()) return b;
+        if (o->getComponent<eng::Canvas>()) return nullptr;
+        eng::Transform* p = o->transform().parent();
+        o = p ? &p->gameObject() : nullptr;
+    }
+    return nullptr;
+}
+
+}  // namespace desk

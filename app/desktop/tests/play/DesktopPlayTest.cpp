@@ -1,0 +1,396 @@
+// The game in a real window on a virtual X server (run under xvfb-run), driven the way a
+// person drives it: mouse clicks on the buttons they see, keys held, the window losing
+// focus and being closed. Screenshots land in PROWL_DESKTOP_SHOTS (the build folder).
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <set>
+
+#include "app/desktop/DesktopApp.h"
+#include "app/desktop/ShapePose.h"
+#include "app/desktop/UiPass.h"
+#include "app/desktop/WorldRenderer.h"
+#include "engine/components/Camera.h"
+#include "engine/core/Statics.h"
+#include "engine/store/Stores.h"
+#include "engine/ui/UI.h"
+#include "level/StatusC.h"
+#include "menus/inappurchase.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kShots = PROWL_DESKTOP_SHOTS;
+
+class Play : public ::testing::Test {
+protected:
+    fs::path data;
+    std::unique_ptr<desk::DesktopApp> app;
+
+    void SetUp() override {
+        if (!fs::exists("content/build.json")) GTEST_FAIL() << "run from the repository root (content/build.json)";
+        // No sound card here; the dummy driver still exercises the audio path.
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        data = fs::temp_directory_path() / ("prowl-desktop-play-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(data);
+        eng::Statics::resetAll();
+    }
+    void TearDown() override {
+        app.reset();
+        fs::remove_all(data);
+    }
+
+    void boot(desk::DesktopOptions o) {
+        o.dataDir = data.string();
+        o.seed = 7;
+        app = std::make_unique<desk::DesktopApp>(o);
+        std::string err;
+        ASSERT_TRUE(app->boot(err)) << err;
+    }
+
+    bool runUntil(const std::function<bool()>& done, int maxFrames) {
+        for (int i = 0; i < maxFrames; ++i) {
+            if (done()) return true;
+            if (!app->step()) return done();
+        }
+        return done();
+    }
+    std::string scene() { return app->world().activeScene().name; }
+
+    void push(SDL_Event e) {
+        Uint32 id = SDL_GetWindowID(app->window());
+        switch (e.type) {
+            case SDL_MOUSEMOTION: e.motion.windowID = id; break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: e.button.windowID = id; break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: e.key.windowID = id; break;
+            case SDL_WINDOWEVENT: e.window.windowID = id; break;
+            default: break;
+        }
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    }
+    void mouse(Uint32 type, eng::Vec2 p, uint8_t button = SDL_BUTTON_LEFT) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.x = static_cast<int>(p.x);
+            e.motion.y = static_cast<int>(p.y);
+        } else {
+            e.button.button = button;
+            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.button.clicks = 1;
+            e.button.x = static_cast<int>(p.x);
+            e.button.y = static_cast<int>(p.y);
+        }
+        push(e);
+    }
+    void key(SDL_Scancode sc, bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.scancode = sc;
+        e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
+        push(e);
+    }
+    void windowEvent(SDL_WindowEventID id) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = static_cast<uint8_t>(id);
+        push(e);
+    }
+    void click(eng::Vec2 p) {
+        mouse(SDL_MOUSEMOTION, p);
+        mouse(SDL_MOUSEBUTTONDOWN, p);
+        app->step();
+        mouse(SDL_MOUSEBUTTONUP, p);
+        app->step();
+    }
+
+    // The on-screen button whose click calls `method`, if a person could click it now.
+    const desk::UiItem* visibleButton(const std::string& method) {
+        for (const desk::UiItem& it : app->uiItems()) {
+            auto* b = it.object->getComponent<eng::Button>();
+            if (!b || !b->interactable) continue;
+            bool calls = false;
+            for (const auto& bind : b->onClick) calls = calls || bind.method == method;
+            if (!calls) continue;
+            eng::Vec2 c{it.rect.x + it.rect.width / 2, it.rect.y + it.rect.height / 2};
+            if (desk::buttonAbove(desk::hitTest(app->uiItems(), c)) == b) return &it;
+        }
+        return nullptr;
+    }
+    bool clickButton(const std::string& method) {
+        const desk::UiItem* it = visibleButton(method);
+        if (!it) return false;
+        click({it->rect.x + it->rect.width / 2, it->rect.y + it->rect.height / 2});
+        return true;
+    }
+    void pointerAway() { mouse(SDL_MOUSEMOTION, {2, static_cast<float>(app->drawableHeight() - 2)}); }
+
+    // UI elements with a spot that shows nothing but their own colour (nothing drawn later
+    // over it): that colour must be on screen there. Returns how many matched, and counts
+    // the ones checked.
+    int uiPixelsMatch(const desk::Capture& cap, int& checked) {
+        checked = 0;
+        int ok = 0;
+        const auto& items = app->uiItems();
+        const float scale = app->canvasFit().scale;
+        auto covers = [&](const desk::UiItem& it, eng::Vec2 p) {
+            // Only what draws something covers: layout containers are see-through.
+            auto* t = it.object->getComponent<eng::Text>();
+            auto* im = it.object->getComponent<eng::Image>();
+            bool text = t && t->enabled() && !t->text.empty();
+            if (!text && !(im && im->enabled() && im->color.a > 0) && !it.object->getComponent<eng::Button>()) return false;
+            float m = 4;
+            if (text) m += 0.6f * t->fontSize * scale;
+            const eng::Rect& r = it.rect;
+            return p.x >= r.x - m && p.x < r.x + r.width + m && p.y >= r.y - m && p.y < r.y + r.height + m;
+        };
+        for (size_t k = 0; k < items.size(); ++k) {
+            const desk::UiItem& it = items[k];
+            auto* img = it.object->getComponent<eng::Image>();
+            if (!img || !img->enabled()) continue;
+            if (auto* t = it.object->getComponent<eng::Text>(); t && !t->text.empty()) continue;
+            if (auto* b = it.object->getComponent<eng::Button>(); b && !b->interactable) continue;
+            eng::Color c = img->color;
+            if (img->sprite) c = {c.r * img->sprite->color.r, c.g * img->sprite->color.g,
+                                  c.b * img->sprite->color.b, c.a * img->sprite->color.a};
+            if (c.a < 0.99f || it.rect.width < 12 || it.rect.height < 12) continue;
+            std::optional<eng::Vec2> spot;
+            for (float fy : {0.5f, 0.3f, 0.7f, 0.15f, 0.85f})
+                for (float fx : {0.5f, 0.3f, 0.7f, 0.15f, 0.85f}) {
+                    if (spot) break;
+                    eng::Vec2 p{it.rect.x + it.rect.width * fx, it.rect.y + it.rect.height * fy};
+                    if (img->filled && fx > img->fillAmount() - 0.05f) continue;
+                    bool hidden = false;
+                    for (size_t j = k + 1; j < items.size() && !hidden; ++j) hidden = covers(items[j], p);
+                    if (!hidden) spot = p;
+                }
+            if (!spot) continue;
+            ++checked;
+            uint32_t px = cap.at(static_cast<int>(spot->x), static_cast<int>(spot->y));
+            auto near = [](uint32_t v, float want) { return std::abs(int(v & 255) - int(want * 255 + 0.5f)) <= 10; };
+            if (near(px >> 16, c.r) && near(px >> 8, c.g) && near(px, c.b)) ++ok;
+            else ADD_FAILURE() << it.object->path() << ": pixel " << std::hex << px << " at " << std::dec << spot->x << ","
+                               << spot->y << " is not its colour";
+        }
+        return ok;
+    }
+
+    // Share of pixels in the picture that are not the sky colour.
+    double notSky(const desk::Capture& cap) {
+        eng::Color s = app->renderer().stats().sky;
+        int sr = int(s.r * 255 + 0.5f), sg = int(s.g * 255 + 0.5f), sb = int(s.b * 255 + 0.5f);
+        size_t n = 0, differ = 0;
+        for (int y = 0; y < cap.height; y += 4)
+            for (int x = 0; x < cap.width; x += 4, ++n) {
+                uint32_t p = cap.at(x, y);
+                int d = std::abs(int(p >> 16 & 255) - sr) + std::abs(int(p >> 8 & 255) - sg) + std::abs(int(p & 255) - sb);
+                if (d > 24) ++differ;
+            }
+        return n ? double(differ) / double(n) : 0;
+    }
+    static size_t colours(const desk::Capture& cap) {
+        std::set<uint32_t> seen;
+        for (int y = 0; y < cap.height; y += 3)
+            for (int x = 0; x < cap.width; x += 3) seen.insert(cap.at(x, y) & 0xF8F8F8);
+        return seen.size();
+    }
+};
+
+eng::GameObject* player() { return eng::findWithTag("Player"); }
+
+TEST_F(Play, MenuMapShopAndLevelPlayedWithMouseAndKeys) {
+    desk::DesktopOptions o;
+    o.fixedDt = 1 / 30.f;
+    o.videoSeconds = 1;
+    boot(o);
+    // Real input only means something on a real display server.
+    ASSERT_STREQ(app->videoDriver(), "x11");
+
+    // Boot: splash, loader, then the main menu.
+    ASSERT_TRUE(runUntil([&] { return scene() == "MainMenu"; }, 1200)) << "stuck in " << scene();
+    runUntil([] { return false; }, 10);
+    pointerAway();
+    desk::Capture menu = app->capture(kShots + "/main_menu.png");
+    int checked = 0;
+    int matched = uiPixelsMatch(menu, checked);
+    EXPECT_GE(matched, 2) << "of " << checked << " UI colours checked on the main menu";
+    EXPECT_GE(matched * 10, checked * 8);
+    EXPECT_GT(colours(menu), 100u);
+    EXPECT_GT(app->renderer().stats().shapeParts, 0);
+
+    // The map selection's free map leads on to the skin shop.
+    ASSERT_TRUE(clickButton("safari")) << "no safari button on screen";
+    ASSERT_TRUE(runUntil([&] { return scene() == "Shop"; }, 30)) << scene();
+    EXPECT_EQ(eng::prefs().getString("SceneSelection", ""), "M1");
+    runUntil([] { return false; }, 10);
+    pointerAway();
+    desk::Capture shop = app->capture(kShots + "/shop.png");
+    matched = uiPixelsMatch(shop, checked);
+    EXPECT_GE(matched, 2) << "of " << checked << " UI colours checked in the shop";
+    EXPECT_GT(notSky(shop), 0.3);
+
+    // Browsing animals by their arrows reaches the shop's own state.
+    ASSERT_TRUE(clickButton("nexttextures"));
+    app->step();
+    EXPECT_EQ(eng::prefs().getInt("Player", -1), 1);
+    ASSERT_TRUE(clickButton("bcktextures"));
+    app->step();
+    EXPECT_EQ(eng::prefs().getInt("Player", -1), 0);
+
+    // A rewarded video pays only when watched to the end.
+    const int coins = eng::funds().balance("coins");
+    const eng::Rect close = desk::UiPass::overlayCloseRect(app->drawableWidth(), app->drawableHeight(),
+                                                           app->canvasFit().scale);
+    const eng::Vec2 closeAt{close.x + close.width / 2, close.y + close.height / 2};
+    ASSERT_TRUE(clickButton("AddCoin"));
+    ASSERT_TRUE(app->overlay().active());
+    const double heldAt = app->world().time().unscaledTime;
+    runUntil([] { return false; }, 5);
+    EXPECT_EQ(app->world().time().unscaledTime, heldAt) << "the game runs under the advert";
+    app->capture(kShots + "/shop_video.png");
+    click(closeAt);
+    EXPECT_FALSE(app->overlay().active());
+    runUntil([] { return false; }, 3);
+    EXPECT_EQ(eng::funds().balance("coins"), coins);
+    ASSERT_TRUE(clickButton("AddCoin"));
+    runUntil([&] { return app->overlay().watched(); }, 60);
+    click(closeAt);
+    runUntil([] { return false; }, 3);
+    EXPECT_EQ(eng::funds().balance("coins"), coins + 2000);
+
+    // Play: the tap-to-continue screen, then the level slot opens the chosen map.
+    ASSERT_TRUE(clickButton("play"));
+    ASSERT_TRUE(runUntil([&] { return scene() == "Loading"; }, 30)) << scene();
+    ASSERT_TRUE(runUntil([&] { return visibleButton("runscene") != nullptr; }, 700));
+    ASSERT_TRUE(clickButton("runscene"));
+    ASSERT_TRUE(runUntil([&] { return scene() == "Safari" && player(); }, 60)) << scene();
+    runUntil([] { return false; }, 30);
+    pointerAway();
+    desk::Capture level = app->capture(kShots + "/level.png");
+    matched = uiPixelsMatch(level, checked);
+    EXPECT_GE(matched, 2) << "of " << checked << " HUD colours checked in the level";
+    EXPECT_GT(app->uiItems().size(), 20u) << "the HUD's elements are laid out";
+    EXPECT_GE(matched * 10, checked * 8);
+    EXPECT_GT(notSky(level), 0.4) << "the ground and creatures cover most of the view";
+    EXPECT_GT(app->renderer().stats().shapeParts, 50);
+    EXPECT_GE(app->renderer().stats().heightFields + app->renderer().stats().meshes, 1);
+    // The player's animal is on screen, not sky.
+    ASSERT_TRUE(eng::Camera::main());
+    eng::Vec3 sp = eng::Camera::main()->worldToScreenPoint(player()->transform().position());
+    ASSERT_GT(sp.z, 0);
+
+    // Walking: W held for a second moves the animal.
+    eng::Vec3 before = player()->transform().position();
+    key(SDL_SCANCODE_W, true);
+    runUntil([] { return false; }, 30);
+    key(SDL_SCANCODE_W, false);
+    app->step();
+    EXPECT_GT(eng::Vec3::distance(before, player()->transform().position()), 1.f);
+
+    // Attack: next to an enemy, the left button held on the world (not on the HUD).
+    eng::GameObject* enemy = nullptr;
+    for (eng::GameObject* e : app->world().taggedObjects("Enemy"))
+        if (e->activeInHierarchy() && e->getComponent<prowl::StatusC>()) enemy = e;
+    ASSERT_TRUE(enemy) << "no active enemy in the level";
+    eng::Ref<eng::GameObject> target(enemy);
+    const int health = enemy->getComponent<prowl::StatusC>()->health;
+    eng::Vec2 world{app->drawableWidth() * 0.5f, app->drawableHeight() * 0.55f};
+    ASSERT_EQ(desk::hitTest(app->uiItems(), world), nullptr) << "the HUD covers the middle of the screen";
+    auto standNext = [&] {
+        eng::GameObject* e = target.get();
+        if (!e || !player()) return;
+        eng::Vec3 ep = e->transform().position();
+        eng::Vec3 fwd = e->transform().forward();
+        eng::Vec3 at = ep + fwd * 1.8f;
+        player()->transform().setPosition({at.x, player()->transform().position().y, at.z});
+        player()->transform().lookAt({ep.x, player()->transform().position().y, ep.z});
+    };
+    standNext();
+    mouse(SDL_MOUSEMOTION, world);
+    mouse(SDL_MOUSEBUTTONDOWN, world);
+    bool sawAttack = false, hurt = false;
+    desk::Capture fight;
+    for (int i = 0; i < 150 && !hurt; ++i) {
+        if (i % 10 == 0) standNext();
+        app->step();
+        sawAttack = sawAttack || desk::playingAction(*player()).action == desk::Action::Attack;
+        eng::GameObject* e = target.get();
+        auto* st = e ? e->getComponent<prowl::StatusC>() : nullptr;
+        hurt = !st || st->health < health || st->dead;
+        if (hurt) fight = app->capture(kShots + "/level_attack.png");
+    }
+    mouse(SDL_MOUSEBUTTONUP, world);
+    app->step();
+    EXPECT_TRUE(sawAttack) << "the player's animal never showed an attack";
+    EXPECT_TRUE(hurt) << "holding attack next to the enemy did not hurt it";
+    EXPECT_FALSE(eng::touch().button("Fire3"));
+}
+
+TEST_F(Play, FocusLossHoldsTheGameAndTheMenusQuitKeepsEverything) {
+    desk::DesktopOptions o;
+    o.start = "MainMenu";
+    o.fixedDt = 1 / 60.f;
+    o.fpsCap = 200;
+    boot(o);
+    ASSERT_STREQ(app->videoDriver(), "x11");
+    runUntil([] { return false; }, 5);
+    eng::prefs().setInt("DesktopMark", 42);
+
+    windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    app->step();
+    ASSERT_TRUE(app->paused());
+    const double t = app->world().time().unscaledTime;
+    runUntil([] { return false; }, 10);
+    EXPECT_EQ(app->world().time().unscaledTime, t);
+    // The preference store is on disk as soon as the window loses focus.
+    std::ifstream prefs(data / "prefs.json");
+    std::string text((std::istreambuf_iterator<char>(prefs)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("DesktopMark"), std::string::npos) << text;
+    desk::Capture paused = app->capture(kShots + "/paused.png");
+    windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    runUntil([] { return false; }, 3);
+    EXPECT_FALSE(app->paused());
+    EXPECT_GT(app->world().time().unscaledTime, t);
+
+    // A bigger window: elements anchored to the right edge follow it.
+    const desk::UiItem* exit = visibleButton("ExitGame");
+    ASSERT_TRUE(exit);
+    SDL_SetWindowSize(app->window(), 1600, 900);
+    ASSERT_TRUE(runUntil([&] { return app->drawableWidth() == 1600; }, 60)) << "window manager ignored the resize";
+    app->step();
+    EXPECT_FLOAT_EQ(app->canvasFit().scale, 1.25f);
+    app->capture(kShots + "/main_menu_1600.png");
+
+    // F1 shows the controls; any click closes them without reaching the menu.
+    key(SDL_SCANCODE_F1, true);
+    key(SDL_SCANCODE_F1, false);
+    app->step();
+    EXPECT_TRUE(app->helpShown());
+    app->capture(kShots + "/help.png");
+    click({5, 5});
+    EXPECT_FALSE(app->helpShown());
+
+    // The menu's exit asks first; yes ends the game loop, with the stores saved.
+    ASSERT_TRUE(clickButton("ExitGame"));
+    runUntil([] { return false; }, 2);
+    eng::prefs().setInt("DesktopMark", 43);
+    ASSERT_TRUE(clickButton("YesPress")) << "no quit confirmation on screen";
+    EXPECT_TRUE(app->quitting());
+    EXPECT_FALSE(app->step());
+    app->shutdown();
+    std::ifstream after(data / "prefs.json");
+    std::string saved((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>());
+    EXPECT_NE(saved.find("43"), std::string::npos) << saved;
+}
+
+}  // namespace

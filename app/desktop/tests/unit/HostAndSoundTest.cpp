@@ -1,0 +1,122 @@
+// Advert screens pay only for watched videos; clip sounds follow length, loop and volume;
+// the command line refuses what it cannot use.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numeric>
+
+#include "app/desktop/DesktopApp.h"
+#include "app/desktop/HostOverlay.h"
+#include "app/desktop/ToneMixer.h"
+
+namespace {
+
+std::vector<eng::HostMessage> messagesAfter(eng::SimulatedHost& h) {
+    h.update(0);
+    return h.takeMessages();
+}
+
+TEST(HostOverlay, RewardedVideoPaysOnlyWhenWatchedToTheEnd) {
+    eng::SimulatedHost host;
+    desk::HostOverlay ov;
+    ov.attach(host, 2.f);
+
+    host.call("GameVideo1", {"1"});
+    ASSERT_TRUE(ov.active());
+    EXPECT_EQ(ov.current()->kind, desk::HostOverlay::Kind::Video);
+    ov.update(1.5f);
+    EXPECT_FALSE(ov.watched());
+    ov.close();  // closed early: abandoned, the game hears nothing
+    EXPECT_FALSE(ov.active());
+    EXPECT_TRUE(messagesAfter(host).empty());
+    EXPECT_EQ(host.pendingVideos(), 0);
+
+    host.call("GameVideo1", {"1"});
+    // Left alone the host never answers by itself: the screen decides.
+    host.update(100);
+    EXPECT_TRUE(host.takeMessages().empty());
+    ov.update(2.f);
+    EXPECT_TRUE(ov.watched());
+    ov.close();
+    auto msgs = messagesAfter(host);
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_EQ(msgs[0], (eng::HostMessage{"AdSuccessCallBack", "1"}));
+}
+
+TEST(HostOverlay, InterstitialsQueueAndCloseAtOnce) {
+    eng::SimulatedHost host;
+    desk::HostOverlay ov;
+    ov.attach(host);
+    host.call("ChaPing", {});
+    host.call("BtnChaPing", {});
+    host.call("KeFu", {});  // not an advert: no screen
+    ov.close();
+    ASSERT_TRUE(ov.active());
+    EXPECT_EQ(ov.current()->kind, desk::HostOverlay::Kind::Interstitial);
+    ov.close();
+    EXPECT_FALSE(ov.active());
+    EXPECT_TRUE(messagesAfter(host).empty());
+    ov.detach();
+    host.call("ChaPing", {});
+    EXPECT_FALSE(ov.active());
+}
+
+float rms(const std::vector<float>& v) {
+    double s = 0;
+    for (float x : v) s += double(x) * x;
+    return static_cast<float>(std::sqrt(s / std::max<size_t>(v.size(), 1)));
+}
+
+TEST(ToneMixer, ClipsSoundForTheirLengthLoopsLastAndVolumeScales) {
+    desk::ToneMixer mix(8000);
+    std::vector<float> buf(800);  // 0.1 s
+    mix.play("roar", 0.3f, 1, false);
+    mix.mix(buf.data(), 800, 1);
+    float loud = rms(buf);
+    EXPECT_GT(loud, 0.02f);
+    mix.mix(buf.data(), 800, 0.25f);
+    EXPECT_LT(rms(buf), loud * 0.25f);  // quieter: master volume and the decay
+    mix.mix(buf.data(), 800, 1);
+    mix.mix(buf.data(), 800, 1);        // 0.4 s: past the clip
+    EXPECT_EQ(mix.voices(), 0u);
+    EXPECT_LT(rms(buf), 1e-3f);
+
+    mix.play("river", 0.2f, 1, true);
+    for (int i = 0; i < 10; ++i) mix.mix(buf.data(), 800, 1);
+    EXPECT_EQ(mix.voices(), 1u);
+    EXPECT_GT(rms(buf), 0.f);
+    mix.mix(buf.data(), 800, 0);  // listener volume 0: silence, voice kept
+    EXPECT_FLOAT_EQ(rms(buf), 0);
+    mix.stop("river");
+    EXPECT_EQ(mix.voices(), 0u);
+    // A name always sounds the same.
+    EXPECT_EQ(desk::ToneMixer::pitchOf("roar"), desk::ToneMixer::pitchOf("roar"));
+}
+
+TEST(DesktopOptions, BadCommandLinesAreRefusedWithAReason) {
+    const std::vector<std::vector<const char*>> bad = {
+        {"--size", "12"}, {"--size", "100x100"}, {"--fixed-dt", "2"}, {"--fps-cap", "-1"},
+        {"--pref", "=3"}, {"--seed"}, {"--frobnicate"}, {"--frames", "ten"},
+    };
+    for (const auto& args : bad) {
+        std::vector<char*> argv{const_cast<char*>("prowl-desktop")};
+        for (const char* a : args) argv.push_back(const_cast<char*>(a));
+        desk::DesktopOptions o;
+        std::string err;
+        bool help = false;
+        EXPECT_FALSE(desk::parseDesktopOptions(static_cast<int>(argv.size()), argv.data(), o, err, help)) << args[0];
+        EXPECT_FALSE(err.empty());
+    }
+    const char* good[] = {"prowl-desktop", "--size", "1600x900", "--pref", "Level=3", "--headless", "--fixed-dt", "0.02"};
+    desk::DesktopOptions o;
+    std::string err;
+    bool help = false;
+    ASSERT_TRUE(desk::parseDesktopOptions(8, const_cast<char**>(good), o, err, help)) << err;
+    EXPECT_EQ(o.width, 1600);
+    EXPECT_EQ(o.height, 900);
+    EXPECT_FLOAT_EQ(o.fixedDt, 0.02f);
+    ASSERT_EQ(o.prefs.size(), 1u);
+}
+
+}  // namespace
