@@ -26,8 +26,6 @@ constexpr Verb kVerbs[] = {{"axis", Kind::Axis},   {"press", Kind::Press},   {"r
                            {"tap", Kind::Tap},     {"hold", Kind::Hold},     {"click", Kind::Click},
                            {"down", Kind::PointerDown}, {"up", Kind::PointerUp}};
 
-bool isObjectEvent(Kind k) { return k == Kind::Click || k == Kind::PointerDown || k == Kind::PointerUp; }
-
 // "Name[2]" -> ("Name", 2); a plain name is index 0.
 std::pair<std::string, int> splitIndex(const std::string& part) {
     if (part.size() > 3 && part.back() == ']') {
@@ -91,9 +89,24 @@ bool parseInputScript(std::istream& in, const std::string& label, std::vector<Ti
         } catch (const std::exception&) {
             return fail("expected f<frame> or t<seconds>, got '" + when + "'");
         }
+        // The rest of the line: names may hold spaces ("Mouse X", "Pause Panel/Resume"), so a
+        // trailing number or direction is split off the end.
+        std::string rest;
+        std::getline(words, rest);
+        rest = trim(rest);
+        auto splitLast = [&](std::string& head, std::string& last) {
+            size_t space = rest.find_last_of(" \t");
+            if (space == std::string::npos) {
+                head.clear();
+                last = rest;
+            } else {
+                head = trim(rest.substr(0, space));
+                last = rest.substr(space + 1);
+            }
+        };
         if (verb == "key") {
             std::string name, dir;
-            words >> name >> dir;
+            splitLast(name, dir);
             if (name.empty() || (dir != "down" && dir != "up"))
                 return fail("key wants a name and down or up");
             te.event = {dir == "down" ? Kind::KeyDown : Kind::KeyUp, name, 0};
@@ -105,18 +118,11 @@ bool parseInputScript(std::istream& in, const std::string& label, std::vector<Ti
             if (!found)
                 return fail("unknown event '" + verb + "'");
             te.event.kind = found->kind;
-            if (isObjectEvent(found->kind)) {
-                std::string rest;
-                std::getline(words, rest);
-                te.event.name = trim(rest);
-            } else {
-                words >> te.event.name;
-            }
-            if (te.event.name.empty())
-                return fail(verb + " wants a name");
             if (found->kind == Kind::Axis || found->kind == Kind::Hold) {
                 std::string number;
-                words >> number;
+                splitLast(te.event.name, number);
+                if (te.event.name.empty())
+                    return fail(verb + " wants a name and a number");
                 try {
                     size_t used = 0;
                     te.event.value = std::stof(number, &used);
@@ -127,12 +133,11 @@ bool parseInputScript(std::istream& in, const std::string& label, std::vector<Ti
                 }
                 if (found->kind == Kind::Hold && te.event.value < 0)
                     return fail("hold wants a non-negative time");
+            } else {
+                te.event.name = rest;
             }
-        }
-        if (!isObjectEvent(te.event.kind)) {
-            std::string extra;
-            if (words >> extra)
-                return fail("unexpected '" + extra + "'");
+            if (te.event.name.empty())
+                return fail(verb + " wants a name");
         }
         if (!out.empty()) {
             const TimedEvent& last = out.back();

@@ -15,7 +15,7 @@ using Kind = InputEvent::Kind;
 
 TEST(InputScriptTest, ParsesEveryEventAndTiming) {
     std::istringstream in(R"(# a comment
-f1 axis Horizontal -0.5
+f1 axis Mouse X -0.5
 f1 press Fire3      # trailing comment
 t0.5 tap Jump
 t0.5 hold Fire2 1.25
@@ -31,6 +31,7 @@ f44 up Canvas/Eat
     ASSERT_EQ(events.size(), 9u);
     EXPECT_EQ(*events[0].frame, 1);
     EXPECT_EQ(events[0].event.kind, Kind::Axis);
+    EXPECT_EQ(events[0].event.name, "Mouse X");
     EXPECT_EQ(events[0].event.value, -0.5f);
     EXPECT_FALSE(events[2].frame);
     EXPECT_EQ(events[2].seconds, 0.5);
@@ -51,11 +52,10 @@ TEST(InputScriptTest, BadLinesAreNamed) {
         {"x5 press Fire3", "s.txt:1: expected f<frame>"},
         {"f2x press Fire3", "expected f<frame>"},
         {"f1 jump", "unknown event 'jump'"},
-        {"f1 axis Horizontal", "axis wants a number"},
+        {"f1 axis Horizontal", "axis wants a name and a number"},
         {"f1 axis Horizontal fast", "axis wants a number"},
         {"f1 hold Fire3 -1", "non-negative"},
         {"f1 press", "press wants a name"},
-        {"f1 press Fire3 Fire2", "unexpected 'Fire2'"},
         {"f1 key p sideways", "key wants a name and down or up"},
         {"\n\nf9 press Fire3\nf3 release Fire3", "s.txt:4: events must be in time order"},
     };

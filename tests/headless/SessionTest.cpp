@@ -97,6 +97,7 @@ TEST(SessionTest, BotPlaysAMinuteOfALevelAndItsRecordingReplaysIt) {
     auto rec = std::filesystem::temp_directory_path() / ("prowl-session-test-" + std::to_string(::getpid()) + ".txt");
     Options o;
     o.maxSeconds = 60;
+    o.missions = 100;  // the whole minute, whatever the bot wins
     o.seed = 3;
     o.record = rec.string();
     Played first = playSafari(o);
@@ -104,6 +105,7 @@ TEST(SessionTest, BotPlaysAMinuteOfALevelAndItsRecordingReplaysIt) {
 
     Options replay;
     replay.maxSeconds = 60;
+    replay.missions = 100;
     replay.seed = 3;
     replay.input = rec.string();
     Played second = playSafari(replay);
