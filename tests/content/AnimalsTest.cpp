@@ -2,6 +2,7 @@
 // field with the orbit camera wired the way the level wires it, then driven through the
 // touch-input layer only.
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "level/StatusC.h"
 #include "player/AttackTriggerC.h"
 #include "player/CharacterMotorC.h"
+#include "player/eat.h"
 #include "tests/support/TestWorld.h"
 
 namespace prowl {
@@ -45,14 +47,16 @@ const std::vector<AnimalCase>& animals() {
     return all;
 }
 
-// A flat field, the main camera, the animal at the origin facing +z and, optionally, a
-// dummy "Enemy" straight ahead at `enemyZ`.
+// A flat field, the main camera, the animal at the origin facing +z, optionally a dummy
+// "Enemy" straight ahead at `enemyZ`, and any further objects.
 struct Field {
     eng::test::TestWorld tw;
     eng::GameObject* animal = nullptr;
+    eng::GameObject* model = nullptr;  // the animal's visible, animated child
     eng::GameObject* enemy = nullptr;
 
-    Field(const std::string& animalName, float enemyZ = 0, json animalSet = json::object()) {
+    Field(const std::string& animalName, float enemyZ = 0, json animalSet = json::object(),
+          const json& extra = json::array()) {
         std::string err;
         eng::content().setRoot("content");
         EXPECT_TRUE(eng::content().loadResources(err)) << err;
@@ -72,10 +76,13 @@ struct Field {
                   {{{"type", "StatusC"}, {"maxHealth", 5000}, {"health", 5000},
                     {"deathBody", {{{"template", "PlayerHitSpark"}}}}},
                    {{"type", "BoxCollider"}, {"size", {1.2, 1.5, 1.2}}}}}});
+        for (const json& o : extra) objects.push_back(o);
         EXPECT_TRUE(eng::content().loadSceneFromJson(tw.world(), "AnimalField", {{"objects", objects}},
                                                      "AnimalField", err))
             << err;
         animal = eng::find(animalName);
+        eng::Transform* m = animal ? animal->transform().find("Model") : nullptr;
+        model = m ? &m->gameObject() : nullptr;
         enemy = eng::find("Dummy");
         tw.step(30);  // settle onto the ground
     }
@@ -114,24 +121,58 @@ TEST_P(AnimalsTest, WalksOnTheGroundFromTheTouchStick) {
     EXPECT_NEAR(moved.y, 0.f, 0.15f);
     EXPECT_TRUE(cc->isGrounded());
     // The walking animation is the one the data names.
+    ASSERT_NE(f.model, nullptr);
     if (a.stateMachine) {
-        const std::string& state = f.animal->getComponent<eng::Animator>()->currentState(0);
+        const std::string& state = f.model->getComponent<eng::Animator>()->currentState(0);
         EXPECT_TRUE(state == "Walk" || state == "Run") << state;
     } else {
-        EXPECT_TRUE(f.animal->getComponent<eng::Animation>()->isPlaying(a.name + "Walk"));
+        EXPECT_TRUE(f.model->getComponent<eng::Animation>()->isPlaying(a.name + "Walk"));
     }
 
-    // Sideways input turns the camera and with it the animal, which keeps walking.
+    // Sideways input swings the camera and with it the animal, which keeps that heading when
+    // the stick is let go (standing to bite, say) and walks it when pushed on again.
     eng::touch().setAxis("Vertical", 0);
     eng::touch().setAxis("Horizontal", 1);
-    float path = 0;
-    for (int i = 0; i < 60; ++i) {
-        eng::Vec3 before = f.animal->transform().position();
-        f.tw.step();
-        path += eng::Vec3::distance(f.animal->transform().position(), before);
-    }
-    EXPECT_GT(path, 2.f);
+    f.tw.step(18);
+    eng::touch().setAxis("Horizontal", 0);
+    f.tw.step(10);
+    eng::Vec3 heading = f.animal->transform().forward();
+    EXPECT_LT(eng::Vec3::dot(heading, {0, 0, 1}), 0.5f);
+    eng::touch().setAxis("Vertical", 1);
+    eng::Vec3 from = f.animal->transform().position();
+    f.tw.stepSeconds(1);
+    eng::Vec3 walked = f.animal->transform().position() - from;
+    walked.y = 0;
+    heading = f.animal->transform().forward();
+    EXPECT_GT(walked.magnitude(), 3.f);
+    EXPECT_GT(eng::Vec3::dot(walked.normalized(), heading), 0.9f);
+    EXPECT_GT(eng::Vec3::dot(f.model->transform().forward(), heading), 0.999f);
     EXPECT_TRUE(cc->isGrounded());
+    EXPECT_EQ(f.complaints(), "");
+}
+
+// Only the model turns to the meal; the heading the camera gave the animal stays, and the
+// model faces that heading again once the button is let go.
+TEST_P(AnimalsTest, EatingTurnsTheModelToTheBodyAndBack) {
+    const AnimalCase& a = GetParam();
+    json meal = {{"name", "Meal"}, {"tag", "ragdol"}, {"position", {3, 0.3, 0}}};
+    Field f(a.name, 0, json::object(), json::array({meal}));
+    ASSERT_NE(f.model, nullptr);
+    eng::Quat heading = f.animal->transform().rotation();
+
+    eat::press = true;
+    f.tw.step(3);
+    eng::Vec3 toMeal = eng::find("Meal")->transform().position() - f.model->transform().position();
+    toMeal.y = 0;
+    eng::Vec3 facing = f.model->transform().forward();
+    facing.y = 0;
+    EXPECT_GT(eng::Vec3::dot(facing.normalized(), toMeal.normalized()), 0.95f);
+    EXPECT_GT(std::abs(eng::Quat::dot(f.animal->transform().rotation(), heading)), 0.999f);
+    EXPECT_EQ(f.model->getComponent<eng::Animator>()->currentState(0), "Eat");
+
+    eat::press = false;
+    f.tw.step();
+    EXPECT_GT(std::abs(eng::Quat::dot(f.model->transform().localRotation(), eng::Quat::identity())), 0.9999f);
     EXPECT_EQ(f.complaints(), "");
 }
 
@@ -140,9 +181,21 @@ TEST_P(AnimalsTest, HeldAttackHurtsAnEnemyInFront) {
     Field f(a.name, a.enemyZ);
     ASSERT_NE(f.enemy, nullptr);
 
+    ASSERT_NE(f.model, nullptr);
+    auto shownOnModel = [&]() -> std::string {
+        if (a.stateMachine) return f.model->getComponent<eng::Animator>()->currentState(0);
+        const eng::ClipState* top = f.model->getComponent<eng::Animation>()->player().topState();
+        return top && top->clip ? top->clip->name : "";
+    };
     eng::touch().press("Fire3");
-    f.tw.stepSeconds(1.5f);
+    // The combo plays over the movement clips, so the model shows it.
+    int biteFrames = 0;
+    for (int i = 0; i < 90; ++i) {
+        f.tw.step();
+        if (shownOnModel().find("Attack") != std::string::npos) ++biteFrames;
+    }
     eng::touch().release("Fire3");
+    EXPECT_GT(biteFrames, 45);  // most of the time it is held
     // Several hits of a few dozen points each, never the whole bar at once.
     EXPECT_GE(f.enemyLoss(), 40);
     EXPECT_LT(f.enemyLoss(), 1000);
@@ -196,7 +249,7 @@ TEST_P(AnimalsTest, SkinChosenInTheShopIsTheOneShown) {
         eng::GameObject* animal = eng::instantiate(root);
         tw.step();
         for (int k = 0; k < 3; ++k) {
-            eng::Transform* skin = animal->transform().find(a.name + "Skin" + std::to_string(k));
+            eng::Transform* skin = animal->transform().find("Model/" + a.name + "Skin" + std::to_string(k));
             ASSERT_NE(skin, nullptr) << k;
             EXPECT_EQ(skin->gameObject().activeSelf(), k == chosen) << k;
         }
