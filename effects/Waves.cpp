@@ -1,6 +1,9 @@
 #include "effects/Waves.h"
 
+#include <bit>
 #include <cmath>
+#include <cstring>
+#include <unordered_map>
 
 #include "engine/components/Rendering.h"
 #include "engine/core/FieldTypes.h"
@@ -24,21 +27,43 @@ void Waves::awake() {
     mesh = filter ? filter->mesh() : nullptr;
 }
 
+void Waves::prepare() {
+    prepared_ = height;
+    noisePoints_.clear();
+    noiseIndex_.resize(height.size());
+    std::unordered_map<uint64_t, uint32_t> seen;
+    for (size_t i = 0; i < height.size(); ++i) {
+        const eng::Vec3 p = height[i];
+        // Keyed by the exact bits, so only truly equal inputs share a sample.
+        const uint64_t key = (uint64_t{std::bit_cast<uint32_t>(p.x)} << 32) | std::bit_cast<uint32_t>(p.y);
+        auto [it, added] = seen.try_emplace(key, static_cast<uint32_t>(noisePoints_.size()));
+        if (added) noisePoints_.push_back({p.x, p.y});
+        noiseIndex_[i] = it->second;
+    }
+    noise_.resize(noisePoints_.size());
+}
+
 void Waves::update() {
     if (!mesh) return;
     if (!restTaken_) {
         height = mesh->vertices;
         restTaken_ = true;
     }
+    if (height.size() != prepared_.size() ||
+        (!height.empty() && std::memcmp(height.data(), prepared_.data(), height.size() * sizeof(eng::Vec3)) != 0))
+        prepare();
     const float t = static_cast<float>(eng::time().time);
     const float drift = std::sin(t * kNoiseDrift);
-    std::vector<eng::Vec3> moved(height.size());
+    for (size_t k = 0; k < noisePoints_.size(); ++k)
+        noise_[k] = eng::mathf::perlinNoise(noisePoints_[k].x, noisePoints_[k].y + drift) * power;
+    const float phase = t * speed;
+    std::vector<eng::Vec3>& out = mesh->vertices;
+    out.resize(height.size());
     for (size_t i = 0; i < height.size(); ++i) {
         const eng::Vec3 p = height[i];
-        const float swell = std::sin(t * speed + p.x + p.y + p.z) * scale;
-        moved[i] = {p.x, p.y + swell + eng::mathf::perlinNoise(p.x, p.y + drift) * power, p.z};
+        const float swell = std::sin(phase + p.x + p.y + p.z) * scale;
+        out[i] = {p.x, p.y + swell + noise_[noiseIndex_[i]], p.z};
     }
-    mesh->vertices = std::move(moved);
     mesh->recalculateNormals();
 }
 

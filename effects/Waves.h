@@ -4,6 +4,7 @@
 // are rebuilt. Coordinates are the mesh's own, so the pattern travels with the
 // object. Rebuilds the whole vertex array each frame, so keep such meshes small.
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -26,7 +27,17 @@ public:
     void update() override;
 
 private:
+    // Rebuilds the per-vertex tables from `height`.
+    void prepare();
+
     bool restTaken_ = false;
+    // The rest shape the tables below were made from; a changed `height` is noticed.
+    std::vector<eng::Vec3> prepared_;
+    // The ripples depend on a vertex's rest x and y only, so vertices sharing those
+    // (a flat grid has one row's worth) share one noise sample per frame.
+    std::vector<eng::Vec2> noisePoints_;
+    std::vector<uint32_t> noiseIndex_;  // per vertex: its entry in noisePoints_
+    std::vector<float> noise_;          // per entry: this frame's ripple height
 };
 
 }  // namespace prowl

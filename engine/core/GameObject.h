@@ -109,11 +109,34 @@ T& GameObject::addComponent(A&&... args) {
     return ref;
 }
 
+// `c` as a T, or null: the same answer as dynamic_cast, remembered per registered
+// component type so a lookup costs one table read after the first.
+template <class T>
+T* componentAs(Component* c) {
+    if constexpr (std::is_same_v<std::remove_cv_t<T>, Component>) {
+        return c;
+    } else {
+        const TypeInfo* type = c->typeInfo();
+        if (!type) return dynamic_cast<T*>(c);
+        const uint32_t slot = castSlot<std::remove_cv_t<T>>();
+        int32_t offset = type->cachedCast(slot);
+        if (offset == TypeInfo::kCastUnknown) {
+            T* t = dynamic_cast<T*>(c);
+            offset = t ? static_cast<int32_t>(reinterpret_cast<const char*>(t) - reinterpret_cast<const char*>(c))
+                       : TypeInfo::kCastNone;
+            type->rememberCast(slot, offset);
+            return t;
+        }
+        if (offset == TypeInfo::kCastNone) return nullptr;
+        return reinterpret_cast<T*>(reinterpret_cast<char*>(c) + offset);
+    }
+}
+
 template <class T>
 T* GameObject::getComponent() const {
     for (const auto& c : components_)
         if (!c->destroyScheduled_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (auto* t = componentAs<T>(c.get())) return t;
     return nullptr;
 }
 
@@ -137,7 +160,7 @@ template <class T>
 void GameObject::getComponents(std::vector<T*>& out) const {
     for (const auto& c : components_)
         if (!c->destroyScheduled_)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = componentAs<T>(c.get())) out.push_back(t);
 }
 
 }  // namespace eng

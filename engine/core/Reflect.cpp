@@ -35,6 +35,16 @@ const MethodInfo* TypeInfo::method(std::string_view n) const {
     return nullptr;
 }
 
+void TypeInfo::rememberCast(uint32_t slot, int32_t offset) const {
+    if (slot >= casts_.size()) casts_.resize(slot + 1, kCastUnknown);
+    casts_[slot] = offset;
+}
+
+uint32_t newCastSlot() {
+    static uint32_t next = 0;
+    return next++;
+}
+
 Registry& Registry::get() {
     static Registry r;
     return r;

@@ -11,6 +11,8 @@
 //       r.method<&StatusC::Death>("Death");
 //   }
 
+#include <climits>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
@@ -85,7 +87,26 @@ public:
 
     const FieldInfo* field(std::string_view n) const;
     const MethodInfo* method(std::string_view n) const;
+
+    // Remembered answers of "what is a component of exactly this type, seen as the
+    // class with cast slot `slot`": the byte offset from the Component base to that
+    // class, kCastNone when it is not one, kCastUnknown until first asked.
+    static constexpr int32_t kCastUnknown = INT32_MIN;
+    static constexpr int32_t kCastNone = INT32_MIN + 1;
+    int32_t cachedCast(uint32_t slot) const { return slot < casts_.size() ? casts_[slot] : kCastUnknown; }
+    void rememberCast(uint32_t slot, int32_t offset) const;
+
+private:
+    mutable std::vector<int32_t> casts_;
 };
+
+// A small number per class that components are looked up as (getComponent<T>).
+uint32_t newCastSlot();
+template <class T>
+uint32_t castSlot() {
+    static const uint32_t slot = newCastSlot();
+    return slot;
+}
 
 // Looks up registered types by name or C++ type.
 class Registry {

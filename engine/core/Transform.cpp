@@ -6,22 +6,23 @@
 
 namespace eng {
 
-Vec3 Transform::position() const {
-    if (!parent_) return localPos_;
-    return parent_->transformPoint(localPos_);
+Vec3 Transform::derivePosition() const {
+    worldPos_ = parent_->transformPoint(localPos_);
+    stale_ &= static_cast<uint8_t>(~kWorldPos);
+    return worldPos_;
 }
 
-Quat Transform::rotation() const {
-    if (!parent_) return localRot_;
-    return parent_->rotation() * localRot_;
+Quat Transform::deriveRotation() const {
+    worldRot_ = parent_->rotation() * localRot_;
+    stale_ &= static_cast<uint8_t>(~kWorldRot);
+    return worldRot_;
 }
 
-Vec3 Transform::lossyScale() const {
-    if (!parent_) return localScale_;
-    return Vec3::scale(parent_->lossyScale(), localScale_);
+Vec3 Transform::deriveScale() const {
+    worldScale_ = Vec3::scale(parent_->lossyScale(), localScale_);
+    stale_ &= static_cast<uint8_t>(~kWorldScale);
+    return worldScale_;
 }
-
-Vec3 Transform::transformPoint(Vec3 p) const { return position() + rotation() * Vec3::scale(lossyScale(), p); }
 
 Vec3 Transform::inverseTransformPoint(Vec3 p) const {
     Vec3 local = rotation().inverse() * (p - position());
@@ -103,10 +104,21 @@ void Transform::setParent(Transform* parent, bool worldPositionStays) {
 }
 
 void Transform::moved() {
+    // The whole subtree forgets its world values before any listener reads one.
+    invalidate();
+    notifyMoved();
+}
+
+void Transform::notifyMoved() {
     if (owner_->moveListeners_ > 0)
         for (auto& c : owner_->components_)
             if (c->listensToMoves_) c->onTransformChanged();
-    for (Transform* c : children_) c->moved();
+    for (Transform* c : children_) c->notifyMoved();
+}
+
+void Transform::invalidate() {
+    stale_ = kWorldAll;
+    for (Transform* c : children_) c->invalidate();
 }
 
 Transform* Transform::find(std::string_view path) const {

@@ -1,8 +1,10 @@
 #pragma once
 // Placement of an object: local position, rotation and scale under an optional
-// parent. World values are derived on demand through the parent chain. Moving a
-// transform tells the object (and its children) so physics bodies follow at once.
+// parent. World values are derived through the parent chain when first asked for
+// and kept until this transform or one of its parents moves. Moving a transform
+// tells the object (and its children) so physics bodies follow at once.
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -32,9 +34,9 @@ public:
     Vec3 localEulerAngles() const { return localRot_.eulerAngles(); }
     void setLocalEulerAngles(Vec3 e) { setLocalRotation(Quat::euler(e)); }
 
-    Vec3 position() const;
-    Quat rotation() const;
-    Vec3 lossyScale() const;
+    Vec3 position() const { return !parent_ ? localPos_ : (stale_ & kWorldPos) ? derivePosition() : worldPos_; }
+    Quat rotation() const { return !parent_ ? localRot_ : (stale_ & kWorldRot) ? deriveRotation() : worldRot_; }
+    Vec3 lossyScale() const { return !parent_ ? localScale_ : (stale_ & kWorldScale) ? deriveScale() : worldScale_; }
     void setPosition(Vec3 p);
     void setRotation(Quat q);
     void setPositionAndRotation(Vec3 p, Quat q);
@@ -54,7 +56,7 @@ public:
 
     Vec3 transformDirection(Vec3 d) const { return rotation() * d; }
     Vec3 inverseTransformDirection(Vec3 d) const { return rotation().inverse() * d; }
-    Vec3 transformPoint(Vec3 p) const;
+    Vec3 transformPoint(Vec3 p) const { return position() + rotation() * Vec3::scale(lossyScale(), p); }
     Vec3 inverseTransformPoint(Vec3 p) const;
 
     Transform* parent() const { return parent_; }
@@ -72,6 +74,15 @@ private:
     friend class GameObject;
     friend class World;
     void moved();
+    void notifyMoved();
+    Vec3 derivePosition() const;
+    Quat deriveRotation() const;
+    Vec3 deriveScale() const;
+    // Forgets the world values kept for this transform and its descendants; for code
+    // that sets the local fields or the parent directly.
+    void invalidate();
+
+    enum : uint8_t { kWorldPos = 1, kWorldRot = 2, kWorldScale = 4, kWorldAll = 7 };
 
     GameObject* owner_;
     Vec3 localPos_{};
@@ -79,6 +90,11 @@ private:
     Vec3 localScale_{1, 1, 1};
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
+    // World values as last derived; a set bit in stale_ means "derive again".
+    mutable Vec3 worldPos_{};
+    mutable Quat worldRot_{};
+    mutable Vec3 worldScale_{1, 1, 1};
+    mutable uint8_t stale_ = kWorldAll;
 };
 
 }  // namespace eng

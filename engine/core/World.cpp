@@ -378,6 +378,7 @@ void World::destroyNow(GameObject& o) {
         auto& sib = o.transform_.parent_->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), &o.transform_), sib.end());
         o.transform_.parent_ = nullptr;
+        o.transform_.invalidate();
     }
     o.transform_.children_.clear();
     o.live_ = false;
@@ -611,6 +612,7 @@ void World::discard(GameObject& root) {
         auto& sib = root.transform_.parent_->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), &root.transform_), sib.end());
         root.transform_.parent_ = nullptr;
+        root.transform_.invalidate();
     }
     root.transform_.children_.clear();
     root.destroyScheduled_ = true;

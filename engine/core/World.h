@@ -31,10 +31,15 @@ namespace eng {
 
 class World;
 
-// Lets the name and tag indexes be searched with a string_view without a copy.
+// Lets the name and tag indexes be searched with a string_view without a copy. Names
+// and tags are short and looked up every frame, so a simple inline hash (FNV-1a).
 struct StringHash {
     using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    size_t operator()(std::string_view s) const {
+        uint64_t h = 14695981039346656037ull;
+        for (char ch : s) h = (h ^ static_cast<unsigned char>(ch)) * 1099511628211ull;
+        return static_cast<size_t>(h);
+    }
 };
 
 // An engine service that takes part in the frame (physics, input, GUI, host...).

@@ -72,13 +72,6 @@ Quat Quat::normalized() const {
     return {x / m, y / m, z / m, w / m};
 }
 
-Vec3 Quat::operator*(Vec3 v) const {
-    // v' = v + 2w(q x v) + 2 q x (q x v)
-    Vec3 q{x, y, z};
-    Vec3 t = Vec3::cross(q, v) * 2.f;
-    return v + t * w + Vec3::cross(q, t);
-}
-
 static float wrap360(float a) {
     a = std::fmod(a, 360.f);
     if (a < 0.f) a += 360.f;

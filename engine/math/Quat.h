@@ -38,7 +38,12 @@ struct Quat {
         return {w * q.x + x * q.w + y * q.z - z * q.y, w * q.y + y * q.w + z * q.x - x * q.z,
                 w * q.z + z * q.w + x * q.y - y * q.x, w * q.w - x * q.x - y * q.y - z * q.z};
     }
-    Vec3 operator*(Vec3 v) const;
+    constexpr Vec3 operator*(Vec3 v) const {
+        // v' = v + 2w(q x v) + 2 q x (q x v)
+        const Vec3 q{x, y, z};
+        const Vec3 t = Vec3::cross(q, v) * 2.f;
+        return v + t * w + Vec3::cross(q, t);
+    }
     constexpr bool operator==(const Quat&) const = default;
 
     Vec3 forward() const { return *this * Vec3::forward(); }

@@ -1,22 +1,60 @@
 #include "engine/render/Mesh.h"
 
 #include <algorithm>
+#include <cmath>
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 namespace eng {
 
 void Mesh::recalculateNormals() {
-    normals.assign(vertices.size(), Vec3::zero());
-    const int n = static_cast<int>(vertices.size());
+    const std::size_t n = vertices.size();
+    // The face sums are kept per axis: the same additions in the same order as adding
+    // Vec3s in place, without each one waiting on the previous partial store.
+    thread_local std::vector<float> sums;
+    sums.assign(3 * n, 0.f);
+    float* sx = sums.data();
+    float* sy = sx + n;
+    float* sz = sy + n;
+    const Vec3* v = vertices.data();
+    const int* tri = triangles.data();
+    const int count = static_cast<int>(n);
     for (std::size_t i = 0; i + 2 < triangles.size(); i += 3) {
-        int a = triangles[i], b = triangles[i + 1], c = triangles[i + 2];
-        if (a < 0 || b < 0 || c < 0 || a >= n || b >= n || c >= n) continue;
+        const int a = tri[i], b = tri[i + 1], c = tri[i + 2];
+        if (a < 0 || b < 0 || c < 0 || a >= count || b >= count || c >= count) continue;
         // The cross product's length is twice the area, which is the weighting we want.
-        Vec3 face = Vec3::cross(vertices[b] - vertices[a], vertices[c] - vertices[a]);
-        normals[a] += face;
-        normals[b] += face;
-        normals[c] += face;
+        const Vec3 face = Vec3::cross(v[b] - v[a], v[c] - v[a]);
+        sx[a] += face.x;
+        sy[a] += face.y;
+        sz[a] += face.z;
+        sx[b] += face.x;
+        sy[b] += face.y;
+        sz[b] += face.z;
+        sx[c] += face.x;
+        sy[c] += face.y;
+        sz[c] += face.z;
     }
-    for (Vec3& v : normals) v = v.normalized();
+    normals.resize(n);
+    Vec3* out = normals.data();
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    // Four at a time; square root and division are exactly rounded in both forms, so
+    // this gives the same bits as Vec3::normalized below.
+    const __m128 tiny = _mm_set1_ps(1e-5f), one = _mm_set1_ps(1.f);
+    for (; k + 4 <= n; k += 4) {
+        const __m128 x = _mm_loadu_ps(sx + k), y = _mm_loadu_ps(sy + k), z = _mm_loadu_ps(sz + k);
+        const __m128 m = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z)));
+        const __m128 ok = _mm_cmpgt_ps(m, tiny);
+        const __m128 d = _mm_or_ps(_mm_and_ps(ok, m), _mm_andnot_ps(ok, one));
+        alignas(16) float qx[4], qy[4], qz[4];
+        _mm_store_ps(qx, _mm_and_ps(ok, _mm_div_ps(x, d)));
+        _mm_store_ps(qy, _mm_and_ps(ok, _mm_div_ps(y, d)));
+        _mm_store_ps(qz, _mm_and_ps(ok, _mm_div_ps(z, d)));
+        for (int j = 0; j < 4; ++j) out[k + j] = {qx[j], qy[j], qz[j]};
+    }
+#endif
+    for (; k < n; ++k) out[k] = Vec3(sx[k], sy[k], sz[k]).normalized();
 }
 
 Vec3 Mesh::boundsMin() const {
