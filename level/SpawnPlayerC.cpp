@@ -9,6 +9,7 @@
 #include "engine/gui/Gui.h"
 #include "engine/log/Log.h"
 #include "level/StatusC.h"
+#include "level/TeleporterC.h"
 #include "player/ARPGcameraC.h"
 #include "player/AttackTriggerC.h"
 
@@ -28,6 +29,11 @@ void SpawnPlayerC::start() {
 
 void SpawnPlayerC::placeExisting(eng::GameObject& present) {
     if (StatusC* st = present.getComponent<StatusC>()) {
+        // Arriving through a teleporter: this map's own animal takes the recorded point.
+        if (!TeleporterC::arrivalPoint.empty()) {
+            st->spawnPointName = TeleporterC::arrivalPoint;
+            TeleporterC::arrivalPoint.clear();
+        }
         // No such point in this scene: the player simply stays where it is.
         if (eng::GameObject* point = eng::find(st->spawnPointName))
             present.transform().setPositionAndRotation(point->transform().position(),

@@ -3,6 +3,7 @@
 #include "engine/components/Physics.h"
 #include "engine/core/FieldTypes.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Statics.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
 #include "level/StatusC.h"
@@ -32,11 +33,14 @@ void TeleporterC::onTriggerEnter(eng::Collider& other) {
         st->spawnPointName = spawnPointName;
     else
         eng::Log::error("TeleporterC: player '" + who.name() + "' has no StatusC; its spawn point is not recorded");
+    arrivalPoint = spawnPointName;
     eng::world().loadScene(teleportToMap);
 }
 
 void TeleporterC::ChangeMap() {
     if (mapAllowed()) eng::world().loadScene(teleportToMap);
 }
+
+PROWL_STATICS_RESET(TeleporterC, { TeleporterC::arrivalPoint.clear(); });
 
 }  // namespace prowl

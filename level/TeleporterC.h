@@ -3,6 +3,10 @@
 // enters, its StatusC::spawnPointName is set to this teleporter's `spawnPointName` (the
 // next map's SpawnPlayerC moves it there) and the scene `teleportToMap` is loaded.
 // ChangeMap is the button form. Only scenes of the build list are loaded.
+//
+// Static: arrivalPoint. The level's animals belong to the map being left, so the status that
+// carried the spawn point is gone once the next map is up; the teleport also keeps the name
+// here, and the next map's SpawnPlayerC takes it (once) for whichever animal it places.
 
 #include <string>
 
@@ -12,6 +16,8 @@ namespace prowl {
 
 class TeleporterC : public eng::Component {
 public:
+    static inline std::string arrivalPoint;
+
     std::string teleportToMap = "Level1";
     std::string spawnPointName = "PlayerSpawn1";
 

@@ -1,0 +1,160 @@
+// The maps as a player meets them: the mission's creatures come out and the rest wait, the
+// crocodile lives in the water, a creature that has the player in sight comes over and bites,
+// and the gate to the other map puts the player at the arrival point named on it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "ai/AIsetC.h"
+#include "engine/components/Physics.h"
+#include "engine/core/World.h"
+#include "engine/data/SceneLoader.h"
+#include "engine/store/Stores.h"
+#include "level/Keys.h"
+#include "level/StatusC.h"
+#include "level/TeleporterC.h"
+#include "level/gameplay.h"
+#include "survival/Enterwater.h"
+#include "tests/support/TestWorld.h"
+
+namespace prowl {
+namespace {
+
+class WorldTest : public ::testing::TestWithParam<const char*> {
+protected:
+    eng::test::TestWorld tw;
+
+    void SetUp() override {
+        std::string error;
+        eng::content().setRoot("content");
+        ASSERT_TRUE(eng::content().loadBuildList(error)) << error;
+        ASSERT_TRUE(eng::content().loadResources(error)) << error;
+        eng::content().install(tw.world());
+    }
+
+    // Opens `map` on `mission` with the snake, as a returning player (the first-run marker set).
+    void open(const std::string& map, int mission) {
+        eng::prefs().setInt(keys::Player, 0);
+        eng::prefs().setInt(keys::Level, mission);
+        eng::prefs().setInt(keys::StartLevel, 2);
+        std::string error;
+        ASSERT_TRUE(eng::content().loadScene(tw.world(), map, error)) << error;
+        tw.step(2);
+    }
+
+    static std::vector<eng::GameObject*> roster() {
+        std::vector<eng::GameObject*> out;
+        for (const auto& r : gameplay::ins->Enemy) out.push_back(r.get());
+        return out;
+    }
+    static eng::GameObject& player() {
+        eng::GameObject* p = eng::findWithTag("Player");
+        EXPECT_NE(p, nullptr);
+        return *p;
+    }
+};
+
+TEST_P(WorldTest, MissionOneBringsOutItsTwoCreaturesAndNoOthers) {
+    open(GetParam(), 1);
+    ASSERT_TRUE(gameplay::ins);
+    std::vector<eng::GameObject*> enemies = roster();
+    ASSERT_EQ(enemies.size(), 25u);
+    for (size_t i = 0; i < enemies.size(); ++i) {
+        SCOPED_TRACE("roster entry " + std::to_string(i));
+        ASSERT_NE(enemies[i], nullptr);
+        EXPECT_EQ(enemies[i]->activeInHierarchy(), i == 8 || i == 9);
+    }
+    EXPECT_FALSE(gameplay::ins->human->activeSelf());  // civilians walk from mission 3 on
+}
+
+// Mission 6 is the first to call the crocodile: it waits in a pond, and standing there tells
+// the crocodiles they swim.
+TEST_P(WorldTest, TheCrocodileLivesInTheWater) {
+    open(GetParam(), 6);
+    eng::GameObject* croc = eng::find("crocodile");
+    ASSERT_NE(croc, nullptr);
+    EXPECT_TRUE(croc->activeInHierarchy());
+    std::vector<eng::GameObject*> ponds;
+    for (eng::Component* c : eng::world().objectsOfType(typeid(Enterwater))) ponds.push_back(&c->gameObject());
+    ASSERT_FALSE(ponds.empty());
+    eng::Vec3 at = croc->transform().position();
+    bool inside = std::any_of(ponds.begin(), ponds.end(), [&](eng::GameObject* p) {
+        auto* box = p->getComponent<eng::BoxCollider>();
+        eng::Vec3 c = p->transform().transformPoint(box->center);
+        eng::Vec3 half = box->size * 0.5f;
+        eng::Vec3 s = p->transform().lossyScale();
+        return std::fabs(at.x - c.x) <= half.x * s.x && std::fabs(at.z - c.z) <= half.z * s.z;
+    });
+    EXPECT_TRUE(inside) << "crocodile at " << at.x << ", " << at.z;
+    tw.stepSeconds(0.2f);
+    EXPECT_TRUE(Enterwater::swim);
+}
+
+// A mission creature pointed at a player who stands still walks up to it and bites; each
+// bite costs a few percent of the snake's health, not a large share.
+TEST_P(WorldTest, ACreatureWithATargetComesOverAndBites) {
+    open(GetParam(), 1);
+    eng::GameObject* jackal = gameplay::ins->Enemy[8].get();
+    ASSERT_NE(jackal, nullptr);
+    eng::GameObject& snake = player();
+    StatusC& st = *snake.getComponent<StatusC>();
+    const int full = st.health;
+    // The other mission creature is sent away so only one bites.
+    gameplay::ins->Enemy[9]->setActive(false);
+    eng::Vec3 j = jackal->transform().position();
+    snake.transform().setPosition({j.x + 8, j.y, j.z});
+    jackal->getComponent<AIsetC>()->followTarget = &snake;
+    float start = eng::Vec3::distance(jackal->transform().position(), snake.transform().position());
+
+    tw.stepSeconds(6);
+    float now = eng::Vec3::distance(jackal->transform().position(), snake.transform().position());
+    EXPECT_LT(now, start - 4);
+    EXPECT_LT(st.health, full);
+    EXPECT_GT(st.health, full * 2 / 3) << "six seconds of one jackal should not take a third";
+}
+
+// Walking through the gate opens the other map with the player at the point the gate names.
+TEST_P(WorldTest, TheGateOpensTheOtherMapAtItsArrivalPoint) {
+    const std::string map = GetParam();
+    const std::string other = map == "Safari" ? "Jungle" : "Safari";
+    open(map, 1);
+    TeleporterC* gate = eng::findObjectOfType<TeleporterC>();
+    ASSERT_NE(gate, nullptr);
+    EXPECT_EQ(gate->teleportToMap, other);
+    const std::string arrivalName = gate->spawnPointName;
+    player().transform().setPosition(gate->transform().position());
+    tw.step(3);
+    ASSERT_EQ(tw.world().activeScene().name, other);
+    tw.step(2);
+    eng::GameObject* arrival = eng::find(arrivalName);
+    ASSERT_NE(arrival, nullptr) << arrivalName;
+    eng::Vec3 d = player().transform().position() - arrival->transform().position();
+    EXPECT_LT(d.magnitude(), 0.5f);
+    // No other gate sits on the arrival point, so the player is not bounced straight back.
+    tw.step(10);
+    EXPECT_EQ(tw.world().activeScene().name, other);
+}
+
+INSTANTIATE_TEST_SUITE_P(Maps, WorldTest, ::testing::Values("Safari", "Jungle"));
+
+// The practice clearing has two creatures for all 25 roster slots: whatever mission is stored,
+// both come out.
+TEST_F(WorldTest, TheTutorialBringsOutBothPracticeCreaturesOnAnyMission) {
+    for (int mission : {1, 2, 7, 15}) {
+        SCOPED_TRACE("mission " + std::to_string(mission));
+        open("Tutorial", mission);
+        ASSERT_TRUE(gameplay::ins);
+        EXPECT_EQ(gameplay::ins->Enemy.size(), 25u);
+        for (const char* name : {"Jackal1", "Jackal2"}) {
+            eng::GameObject* j = eng::find(name);
+            ASSERT_NE(j, nullptr) << name;
+            EXPECT_TRUE(j->activeInHierarchy()) << name;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace prowl
