@@ -359,13 +359,16 @@ TEST_P(PhysHeightFieldContact, NoTriangleNearerThanTheContact) {
         if (expect < 1e-3f) continue;  // the segment pierces the surface: depth rules apply instead
         Contact ct;
         bool hit = capsuleContact(a, b, r, w, 0.5f, ct);
-        if (expect - r <= 0.5f) ASSERT_TRUE(hit) << i << " expected gap " << expect - r;
+        if (expect - r <= 0.5f) {
+            ASSERT_TRUE(hit) << i << " expected gap " << expect - r;
+        }
         if (!hit) continue;
         ++checked;
-        if (GetParam().exact)
+        if (GetParam().exact) {
             EXPECT_NEAR(ct.distance, expect - r, 2e-4f) << i;
-        else
+        } else {
             EXPECT_LE(ct.distance, expect - r + 2e-4f) << i;
+        }
     }
     EXPECT_GT(checked, 150);
 }
@@ -375,7 +378,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FieldTerrain{"rolling", [](float x, float z) { return 0.8f * std::sin(x * 0.5f) * std::cos(z * 0.4f) + 0.2f * x; }, true},
         FieldTerrain{"steep", [](float x, float z) { return 3 * std::sin(x * 0.9f) * std::cos(z * 0.7f) + 0.4f * x; }, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 // Random scenes with every shape type, checked against testing every body directly.
 struct RandomScene {
