@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "ai/AIfriendC.h"
 #include "ai/AIsetC.h"
 #include "engine/core/FieldTypes.h"
 #include "engine/core/Statics.h"
@@ -97,6 +98,7 @@ void gameplay::start() {
     if (eng::GameObject* animal = chosenAnimal()) {
         animal->setActive(true);
         if (minimap) minimap->setTarget(animal);
+        followChosenAnimal(*animal);
     }
 
     setActive(Success, false);
@@ -116,6 +118,19 @@ void gameplay::start() {
     setText(attackCount, std::to_string(eng::prefs().getInt(keys::AttackCount, 0)));
 
     SetEnemies();
+}
+
+// The scene can only name one of its animals as the master of the mate and the child; the
+// animal on show takes the place of whichever the data named, so the family follows the
+// animal being played.
+void gameplay::followChosenAnimal(eng::GameObject& animal) {
+    for (eng::Component* c : eng::world().objectsOfType(std::type_index(typeid(AIfriendC)))) {
+        auto* ally = static_cast<AIfriendC*>(c);
+        eng::GameObject* master = ally->master.get();
+        if (!master || master == &animal) continue;
+        for (const auto& other : Snake)
+            if (other.get() == master) ally->master = &animal;
+    }
 }
 
 void gameplay::SetEnemies() {

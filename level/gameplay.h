@@ -168,6 +168,7 @@ public:
     void ShowAd(std::string) {}
 
 private:
+    void followChosenAnimal(eng::GameObject& animal);
     // The chosen animal's object, or null when setTexture is outside Snake.
     eng::GameObject* chosenAnimal() const;
     void requestInterstitial();

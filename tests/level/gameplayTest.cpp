@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "ai/AIfriendC.h"
 #include "ai/AIsetC.h"
 #include "engine/core/Time.h"
 #include "engine/host/HostActivity.h"
@@ -147,6 +148,20 @@ TEST(gameplayTest, FirstRunStartsMissionOneWithItsEnemiesAndTheChosenAnimal) {
     EXPECT_EQ(gameplay::ins.get(), lv.gp);
     const auto texts = lv.tw.log().texts();
     EXPECT_NE(std::find(texts.begin(), texts.end(), "0"), texts.end());  // the stored level before the first run
+}
+
+TEST(gameplayTest, TheFamilyFollowsTheAnimalOnShow) {
+    Level lv;
+    eng::prefs().setInt(keys::Player, 1);
+    // The data names the first animal; a pet of somebody else keeps its master.
+    auto& mate = lv.tw.object("Mate").addComponent<AIfriendC>();
+    mate.master = lv.animals[0];
+    GameObject& stranger = lv.tw.object("Stranger");
+    auto& pet = lv.tw.object("Pet").addComponent<AIfriendC>();
+    pet.master = &stranger;
+    lv.tw.step();
+    EXPECT_EQ(mate.master.get(), lv.animals[1]);
+    EXPECT_EQ(pet.master.get(), &stranger);
 }
 
 TEST(gameplayTest, MissionTablesChooseTheRosterAndTheCivilians) {
