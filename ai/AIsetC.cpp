@@ -9,6 +9,7 @@
 #include "engine/components/Physics.h"
 #include "engine/core/FieldTypes.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "level/StatusC.h"
 #include "survival/Enterwater.h"
@@ -58,24 +59,89 @@ void AIsetC::afterStart(eng::Animation* a) {
 
 namespace {
 
-// A sphere around everything `c` can touch, or false when its extent is not bounded
-// cheaply (a height field): then the caller just asks the physics.
-bool boundingSphere(const eng::Collider& c, eng::Vec3& centre, float& radius) {
+// The colliders of one object tagged "Player" or "Ally", gathered once per frame: every
+// enemy searches for the same few objects, and walking their many components for each of
+// them was the bulk of the search. The list is taken again when the frame changes, when
+// the object is not the one it was taken from, or when a component was added or removed
+// (the game never destroys a lone collider of these objects mid-frame); whether a
+// collider is enabled, where it is and how big it is are read at each use.
+struct TargetColliders {
+    enum class Shape { Character, Capsule, Sphere, Box, Unbounded };
+    struct Entry {
+        eng::Collider* collider;
+        Shape shape;
+    };
+    const eng::World* world = nullptr;
+    int64_t frame = -1;
+    const eng::GameObject* object = nullptr;
+    eng::LifeId life{};
+    const void* components = nullptr;
+    std::size_t componentCount = 0;
+    std::vector<Entry> entries;
+};
+
+TargetColliders::Shape shapeOf(eng::Collider& c) {
+    using Shape = TargetColliders::Shape;
+    if (eng::componentAs<eng::CharacterController>(&c)) return Shape::Character;
+    if (eng::componentAs<eng::CapsuleCollider>(&c)) return Shape::Capsule;
+    if (eng::componentAs<eng::SphereCollider>(&c)) return Shape::Sphere;
+    if (eng::componentAs<eng::BoxCollider>(&c)) return Shape::Box;
+    return Shape::Unbounded;
+}
+
+const std::vector<TargetColliders::Entry>& collidersOf(const eng::GameObject& o, std::vector<eng::Collider*>& scratch) {
+    static std::vector<TargetColliders> cache;
+    const eng::World* w = &eng::world();
+    int64_t frame = eng::time().frameCount;
+    const auto& comps = o.components();
+    TargetColliders* free = nullptr;
+    for (TargetColliders& t : cache) {
+        if (t.world != w || t.frame != frame) {
+            if (!free) free = &t;
+            continue;
+        }
+        if (t.object == &o && t.life.slot == o.life().slot && t.life.gen == o.life().gen &&
+            t.components == comps.data() && t.componentCount == comps.size())
+            return t.entries;
+    }
+    if (!free) free = &cache.emplace_back();
+    free->world = w;
+    free->frame = frame;
+    free->object = &o;
+    free->life = o.life();
+    free->components = comps.data();
+    free->componentCount = comps.size();
+    free->entries.clear();
+    scratch.clear();
+    o.getComponents(scratch);
+    for (eng::Collider* c : scratch) free->entries.push_back({c, shapeOf(*c)});
+    return free->entries;
+}
+
+// A sphere around everything the collider can touch, or false when its extent is not
+// bounded cheaply (a height field): then the caller just asks the physics.
+bool boundingSphere(const TargetColliders::Entry& e, eng::Vec3& centre, float& radius) {
+    using Shape = TargetColliders::Shape;
+    const eng::Collider& c = *e.collider;
+    switch (e.shape) {
+        case Shape::Character: {
+            auto& cc = static_cast<const eng::CharacterController&>(c);
+            radius = cc.height * 0.5f + cc.radius;
+            break;
+        }
+        case Shape::Capsule: {
+            auto& cap = static_cast<const eng::CapsuleCollider&>(c);
+            radius = cap.height * 0.5f + cap.radius;
+            break;
+        }
+        case Shape::Sphere: radius = static_cast<const eng::SphereCollider&>(c).radius; break;
+        case Shape::Box: radius = static_cast<const eng::BoxCollider&>(c).size.magnitude() * 0.5f; break;
+        case Shape::Unbounded: return false;
+    }
     const eng::Transform& t = c.transform();
     eng::Vec3 s = t.lossyScale();
-    float scale = std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
+    radius *= std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
     centre = t.transformPoint(c.center);
-    if (auto* cc = dynamic_cast<const eng::CharacterController*>(&c))
-        radius = cc->height * 0.5f + cc->radius;
-    else if (auto* cap = dynamic_cast<const eng::CapsuleCollider*>(&c))
-        radius = cap->height * 0.5f + cap->radius;
-    else if (auto* sph = dynamic_cast<const eng::SphereCollider*>(&c))
-        radius = sph->radius;
-    else if (auto* box = dynamic_cast<const eng::BoxCollider*>(&c))
-        radius = box->size.magnitude() * 0.5f;
-    else
-        return false;
-    radius *= scale;
     return true;
 }
 
@@ -85,13 +151,11 @@ bool boundingSphere(const eng::Collider& c, eng::Vec3& centre, float& radius) {
 bool candidateNear(std::string_view tag, eng::Vec3 centre, float radius, std::vector<eng::Collider*>& scratch) {
     for (eng::GameObject* o : eng::world().taggedObjects(tag)) {
         if (!o->activeInHierarchy()) continue;
-        scratch.clear();
-        o->getComponents(scratch);
-        for (eng::Collider* c : scratch) {
-            if (!c->enabled()) continue;
+        for (const TargetColliders::Entry& e : collidersOf(*o, scratch)) {
+            if (!e.collider->enabled()) continue;
             eng::Vec3 at;
             float extent;
-            if (!boundingSphere(*c, at, extent)) return true;
+            if (!boundingSphere(e, at, extent)) return true;
             float reach = radius + extent;
             if ((at - centre).sqrMagnitude() <= reach * reach) return true;
         }

@@ -11,18 +11,19 @@ using Wrap = AnimationClip::Wrap;
 
 void ClipPlayer::addClip(ClipRef clip) {
     if (!clip) return;
-    ClipState& s = states_[clip->name];
-    s.clip = std::move(clip);
+    auto [it, added] = index_.try_emplace(clip->name, states_.size());
+    if (added) states_.emplace_back();
+    states_[it->second].clip = std::move(clip);
 }
 
 ClipState* ClipPlayer::state(const std::string& name) {
-    auto it = states_.find(name);
-    return it == states_.end() ? nullptr : &it->second;
+    auto it = index_.find(name);
+    return it == index_.end() ? nullptr : &states_[it->second];
 }
 
 const ClipState* ClipPlayer::state(const std::string& name) const {
-    auto it = states_.find(name);
-    return it == states_.end() ? nullptr : &it->second;
+    auto it = index_.find(name);
+    return it == index_.end() ? nullptr : &states_[it->second];
 }
 
 bool ClipPlayer::reachedEnd(const ClipState& s) {
@@ -42,9 +43,9 @@ void ClipPlayer::halt(ClipState& s) {
     s.time = 0;
 }
 
-void ClipPlayer::stopOthersOnLayer(const std::string& keep, int layer) {
-    for (auto& [n, s] : states_)
-        if (n != keep && s.layer == layer) halt(s);
+void ClipPlayer::stopOthersOnLayer(const ClipState& keep, int layer) {
+    for (ClipState& s : states_)
+        if (&s != &keep && s.layer == layer) halt(s);
 }
 
 void ClipPlayer::record(ClipEvent::Kind kind, const std::string& name, float fade, int layer) {
@@ -59,7 +60,7 @@ void ClipPlayer::play(const std::string& name) {
     start(*s, false, 1);
     s->targetWeight = 1;
     s->fadeSpeed = 0;
-    stopOthersOnLayer(name, s->layer);
+    stopOthersOnLayer(*s, s->layer);
     lastPlayed_ = name;
     record(ClipEvent::Play, name, 0, s->layer);
 }
@@ -71,14 +72,14 @@ void ClipPlayer::crossFade(const std::string& name, float fade) {
         start(*s, false, 1);
         s->targetWeight = 1;
         s->fadeSpeed = 0;
-        stopOthersOnLayer(name, s->layer);
+        stopOthersOnLayer(*s, s->layer);
     } else {
         bool running = s->enabled && !reachedEnd(*s);
         start(*s, false, running ? s->weight : 0.f);
         s->targetWeight = 1;
         s->fadeSpeed = (1 - s->weight) / fade;
-        for (auto& [n, o] : states_) {
-            if (n == name || o.layer != s->layer || !o.enabled) continue;
+        for (ClipState& o : states_) {
+            if (&o == s || o.layer != s->layer || !o.enabled) continue;
             o.targetWeight = 0;
             o.fadeSpeed = o.weight / fade;
         }
@@ -93,7 +94,7 @@ void ClipPlayer::playQueuedNow(const std::string& name) {
     start(*s, true, 1);
     s->targetWeight = 1;
     s->fadeSpeed = 0;
-    stopOthersOnLayer(name, s->layer);
+    stopOthersOnLayer(*s, s->layer);
     lastPlayed_ = name;
     record(ClipEvent::PlayQueued, name, 0, s->layer);
 }
@@ -106,7 +107,8 @@ void ClipPlayer::stop(const std::string& name) {
 }
 
 void ClipPlayer::stopAll() {
-    for (auto& [n, s] : states_) {
+    for (const auto& [n, i] : index_) {
+        ClipState& s = states_[i];
         if (!s.enabled) continue;
         halt(s);
         record(ClipEvent::Stop, n, 0, s.layer);
@@ -119,13 +121,13 @@ bool ClipPlayer::isPlaying(const std::string& name) const {
 }
 
 bool ClipPlayer::isPlaying() const {
-    for (const auto& [n, s] : states_)
-        if (isPlaying(n)) return true;
+    for (const ClipState& s : states_)
+        if (s.enabled && (s.weight > 0 || s.targetWeight > s.weight)) return true;
     return false;
 }
 
 void ClipPlayer::update(float dt) {
-    for (auto& [n, s] : states_) {
+    for (ClipState& s : states_) {
         if (!s.enabled) continue;
         // Fades run on real time, not on the clip's speed.
         if (s.weight != s.targetWeight) {
@@ -164,7 +166,7 @@ float ClipPlayer::normalizedTime(const std::string& name) const {
 
 const ClipState* ClipPlayer::topState() const {
     const ClipState* best = nullptr;
-    for (const auto& [n, s] : states_) {
+    for (const ClipState& s : states_) {
         if (!s.enabled || s.weight <= 0) continue;
         if (!best || s.layer > best->layer || (s.layer == best->layer && s.startOrder > best->startOrder))
             best = &s;

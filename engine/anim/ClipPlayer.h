@@ -49,7 +49,7 @@ public:
                  AnimationClip::Wrap wrap = AnimationClip::Wrap::Loop) {
         addClip(makeClip(name, length, wrap));
     }
-    bool has(const std::string& name) const { return states_.count(name) != 0; }
+    bool has(const std::string& name) const { return index_.count(name) != 0; }
     // Null when unknown. The pointer stays valid until the player is destroyed.
     ClipState* state(const std::string& name);
     const ClipState* state(const std::string& name) const;
@@ -91,10 +91,13 @@ private:
     static bool reachedEnd(const ClipState& s);
     void start(ClipState& s, bool restart, float weight);
     void halt(ClipState& s);
-    void stopOthersOnLayer(const std::string& keep, int layer);
+    void stopOthersOnLayer(const ClipState& keep, int layer);
     void record(ClipEvent::Kind kind, const std::string& name, float fade, int layer);
 
-    std::map<std::string, ClipState> states_;
+    // The states side by side (the per-frame passes walk them in this order), and each
+    // one's place by clip name.
+    std::deque<ClipState> states_;
+    std::map<std::string, std::size_t, std::less<>> index_;
     std::deque<ClipEvent> events_;
     std::uint64_t eventCount_ = 0;
     std::uint64_t starts_ = 0;

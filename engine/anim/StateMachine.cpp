@@ -19,24 +19,44 @@ int findState(const LayerDef& layer, const std::string& name) {
 
 StateMachine::StateMachine(std::shared_ptr<const StateMachineDef> def)
     : def_(def ? std::move(def) : std::make_shared<const StateMachineDef>()) {
-    for (const ParamDef& p : def_->params) params_[p.name] = {p.type, p.defaultValue};
+    for (const ParamDef& p : def_->params) {
+        int i = paramIndex(p.name);
+        if (i >= 0)
+            params_[i].param = {p.type, p.defaultValue};
+        else
+            params_.push_back({p.name, {p.type, p.defaultValue}});
+    }
     layers_.resize(def_->layers.size());
     for (std::size_t i = 0; i < layers_.size(); ++i) {
         const LayerDef& ld = def_->layers[i];
         layers_[i].weight = mathf::clamp01(ld.weight);
         int s = findState(ld, ld.defaultState);
         layers_[i].state = s >= 0 ? s : (ld.states.empty() ? -1 : 0);
+        firstTransition_.push_back(static_cast<int>(stateTransitions_.size()));
+        for (const StateDef& sd : ld.states) {
+            stateTransitions_.push_back(static_cast<int>(transitions_.size()));
+            for (const Transition& t : sd.transitions) {
+                transitions_.push_back({findState(ld, t.to), static_cast<int>(condParams_.size())});
+                for (const Condition& c : t.conditions) condParams_.push_back(paramIndex(c.param));
+            }
+        }
     }
 }
 
-void StateMachine::set(const std::string& name, float v) {
-    auto it = params_.find(name);
-    if (it != params_.end()) it->second.value = v;
+int StateMachine::paramIndex(std::string_view name) const {
+    for (std::size_t i = 0; i < params_.size(); ++i)
+        if (params_[i].name == name) return static_cast<int>(i);
+    return -1;
 }
 
-float StateMachine::get(const std::string& name) const {
-    auto it = params_.find(name);
-    return it == params_.end() ? 0.f : it->second.value;
+void StateMachine::set(std::string_view name, float v) {
+    int i = paramIndex(name);
+    if (i >= 0) params_[i].param.value = v;
+}
+
+float StateMachine::get(std::string_view name) const {
+    int i = paramIndex(name);
+    return i < 0 ? 0.f : params_[i].param.value;
 }
 
 int StateMachine::getInteger(const std::string& name) const {
@@ -112,11 +132,10 @@ const std::deque<StateChange>& StateMachine::history(int layer) const {
     return layer >= 0 && layer < layerCount() ? layers_[layer].history : kNoHistory;
 }
 
-bool StateMachine::conditionHolds(const Condition& c) const {
-    auto it = params_.find(c.param);
-    if (it == params_.end()) return false;  // undeclared parameters never satisfy anything
-    float v = it->second.value;
-    bool integral = it->second.type == ParamDef::Int;
+bool StateMachine::conditionHolds(const Condition& c, int param) const {
+    if (param < 0) return false;  // undeclared parameters never satisfy anything
+    float v = params_[param].param.value;
+    bool integral = params_[param].param.type == ParamDef::Int;
     switch (c.op) {
     case Condition::IfTrue: return v != 0;
     case Condition::IfFalse: return v == 0;
@@ -145,16 +164,17 @@ void StateMachine::update(float dt) {
         run.time += dt * speed * s->speed;
         if (!s->loop) run.time = mathf::clamp(run.time, 0.f, len);
 
-        for (const Transition& t : s->transitions) {
+        const ResolvedTransition* resolved = transitions_.data() + stateTransitions_[firstTransition_[l] + run.state];
+        for (std::size_t k = 0; k < s->transitions.size(); ++k) {
+            const Transition& t = s->transitions[k];
+            const int* conds = condParams_.data() + resolved[k].firstCondition;
             bool ok = exitTimePassed(t, *s, run.time);
-            for (std::size_t i = 0; ok && i < t.conditions.size(); ++i) ok = conditionHolds(t.conditions[i]);
+            for (std::size_t i = 0; ok && i < t.conditions.size(); ++i) ok = conditionHolds(t.conditions[i], conds[i]);
             if (!ok) continue;
-            int target = findState(def_->layers[l], t.to);
+            int target = resolved[k].target;
             if (target < 0) continue;
-            for (const Condition& c : t.conditions) {
-                auto it = params_.find(c.param);
-                if (it != params_.end() && it->second.type == ParamDef::Trigger) it->second.value = 0;
-            }
+            for (std::size_t i = 0; i < t.conditions.size(); ++i)
+                if (conds[i] >= 0 && params_[conds[i]].param.type == ParamDef::Trigger) params_[conds[i]].param.value = 0;
             switchTo(l, target, 0, true);
             break;
         }

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -96,7 +97,7 @@ public:
     int getInteger(const std::string& name) const;
     void setTrigger(const std::string& name) { set(name, 1); }
     void resetTrigger(const std::string& name) { set(name, 0); }
-    bool hasParameter(const std::string& name) const { return params_.count(name) != 0; }
+    bool hasParameter(const std::string& name) const { return paramIndex(name) >= 0; }
 
     // Switches to the state at once. layer -1: the first layer that has the state.
     // normalizedTime < 0 keeps the time when the state is already current (and starts
@@ -137,17 +138,33 @@ private:
         std::deque<StateChange> history;
     };
 
-    void set(const std::string& name, float v);
-    float get(const std::string& name) const;
+    struct NamedParam {
+        std::string name;
+        Param param;
+    };
+    // A transition of the definition with its names looked up once: the target state's
+    // index (-1: unknown) and where its conditions' parameter indexes start in condParams_.
+    struct ResolvedTransition {
+        int target;
+        int firstCondition;
+    };
+
+    void set(std::string_view name, float v);
+    float get(std::string_view name) const;
+    int paramIndex(std::string_view name) const;  // -1 when not declared
     const StateDef* current(int layer) const;
     float stateLength(const StateDef& s) const;
-    bool conditionHolds(const Condition& c) const;
+    bool conditionHolds(const Condition& c, int param) const;
     bool exitTimePassed(const Transition& t, const StateDef& s, float time) const;
     void switchTo(int layer, int state, float time, bool byTransition);
 
     std::shared_ptr<const StateMachineDef> def_;
-    std::map<std::string, Param> params_;
+    std::vector<NamedParam> params_;  // one per declared name, the last declaration winning
     std::vector<LayerRun> layers_;
+    std::vector<int> firstTransition_;        // per layer: index of its first state's entry in stateTransitions_
+    std::vector<int> stateTransitions_;       // per state of every layer: its first entry in transitions_
+    std::vector<ResolvedTransition> transitions_;
+    std::vector<int> condParams_;             // parameter index of each condition (-1: undeclared)
 };
 
 }  // namespace eng

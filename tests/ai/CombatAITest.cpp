@@ -227,6 +227,21 @@ TEST(AIsetCTest, LargeCollidersCountByTheirSurfaceNotTheirCentre) {
     EXPECT_EQ(ai.followTarget.get(), &wall);
 }
 
+TEST(AIsetCTest, ColliderGainedMidFrameIsSeenByTheNextEnemy) {
+    AiScene s;
+    auto& a = s.creature("Wolf", {}).addComponent<AIsetC>();
+    auto& b = s.creature("Hyena", {2, 0, 0}).addComponent<AIsetC>();
+    auto& player = s.target("Player", {0, 0, 40});
+    s.tw.step(1);
+    ASSERT_EQ(a.followTarget.get(), nullptr);
+    // Same frame: the player grows a long box whose near face is 5 away.
+    player.addComponent<eng::BoxCollider>().size = {4, 4, 70};
+    b.update();
+    a.update();
+    EXPECT_EQ(b.followTarget.get(), &player);
+    EXPECT_EQ(a.followTarget.get(), &player);
+}
+
 TEST(AIsetCTest, CrocodileSwimsOnlyWhileTheWaterFlagIsSet) {
     struct Case {
         const char* name;
