@@ -4,6 +4,7 @@
 #include "engine/physics/PhysicsWorld.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "engine/physics/BodyTag.h"
@@ -108,6 +109,12 @@ bool PhysicsWorld::enabled(BodyId id) const {
 void PhysicsWorld::setPose(BodyId id, Vec3 position, Quat rotation) {
     uint32_t slot = slotOf(id);
     if (slot == kNoSlot) return;
+    // The same pose to the bit changes nothing: character moves set the pose their
+    // transform already gave the body, and a refresh is the dear part.
+    BodyDesc& d = bodies_[slot].desc;
+    if (std::memcmp(&d.position, &position, sizeof position) == 0 &&
+        std::memcmp(&d.rotation, &rotation, sizeof rotation) == 0)
+        return;
     bodies_[slot].desc.position = position;
     bodies_[slot].desc.rotation = rotation;
     refresh(slot);
