@@ -69,6 +69,30 @@ TEST(SessionTest, ABadStartSceneIsADataErrorNotACrash) {
     EXPECT_NE(error.find("NoSuchScene"), std::string::npos) << error;
 }
 
+// A scene that breaks mid-run stops the run with the loader's message; nothing crashes.
+TEST(SessionTest, ASceneThatFailsToLoadMidRunEndsTheRunWithItsError) {
+    namespace fs = std::filesystem;
+    fs::path root = fs::temp_directory_path() / ("prowl-session-bad-" + std::to_string(::getpid()));
+    fs::create_directories(root / "scenes");
+    std::ofstream(root / "build.json") << R"({"scenes": ["Boot", "Sample"]})";
+    std::ofstream(root / "resources.json") << "{}";
+    std::ofstream(root / "scenes" / "Boot.json") << R"({"objects": [{"name": "Splash", "components": [{"type": "Splash"}]}]})";
+    std::ofstream(root / "scenes" / "Sample.json") << "{ broken";
+    eng::setPrefs(nullptr);
+    eng::setFunds(nullptr);
+    Options o;
+    o.content = root.string();
+    o.quiet = true;
+    o.maxSeconds = 30;
+    Session s(o);
+    std::string error;
+    ASSERT_TRUE(s.start(error)) << error;
+    s.run();
+    EXPECT_NE(s.dataError().find("Sample.json"), std::string::npos) << s.dataError();
+    EXPECT_LT(s.world().time().unscaledTime, 13.0);  // the splash's 12 s, then the failed load
+    fs::remove_all(root);
+}
+
 struct Played {
     std::string hash;
     int kills = 0;
