@@ -152,8 +152,6 @@ void AttackTriggerC::awake() {
             auto raise = [&](const std::vector<eng::ClipRef>& clips) {
                 for (const eng::ClipRef& clip : clips) {
                     if (!clip) break;
-                    // A model child's clip player wakes after this component: add the clip now.
-                    if (!anim->state(clip->name)) anim->addClip(clip);
                     if (eng::ClipState* s = anim->state(clip->name)) s->layer = kComboLayer;
                 }
             };

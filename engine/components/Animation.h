@@ -19,25 +19,30 @@ public:
     void awake() override;
     void update() override;
 
-    void play(const std::string& name) { player_.play(name); }
+    void play(const std::string& name) { ready().play(name); }
     void play() {
-        if (clip) player_.play(clip->name);
+        if (clip) ready().play(clip->name);
     }
-    void crossFade(const std::string& name, float fade = ClipPlayer::kDefaultFade) { player_.crossFade(name, fade); }
-    void playQueuedNow(const std::string& name) { player_.playQueuedNow(name); }
-    void stop(const std::string& name) { player_.stop(name); }
-    void stop() { player_.stopAll(); }
+    void crossFade(const std::string& name, float fade = ClipPlayer::kDefaultFade) { ready().crossFade(name, fade); }
+    void playQueuedNow(const std::string& name) { ready().playQueuedNow(name); }
+    void stop(const std::string& name) { ready().stop(name); }
+    void stop() { ready().stopAll(); }
     bool isPlaying(const std::string& name) const { return player_.isPlaying(name); }
     bool isPlaying() const { return player_.isPlaying(); }
-    ClipState* state(const std::string& name) { return player_.state(name); }
-    // Adds a clip at run time (also what the data's `clips` list does at awake).
+    ClipState* state(const std::string& name) { return ready().state(name); }
+    // Adds a clip at run time (the data's `clips` are added on first use).
     void addClip(const ClipRef& c) {
-        if (c) player_.addClip(c);
+        if (c) ready().addClip(c);
     }
-    ClipPlayer& player() { return player_; }
+    ClipPlayer& player() { return ready(); }
     const ClipPlayer& player() const { return player_; }
 
 private:
+    // The data's clips join the player on first use, not only at awake: a component of
+    // another object may wake first and already look up a state (a model child wakes after
+    // its parent's components).
+    ClipPlayer& ready();
+    bool dataClipsAdded_ = false;
     ClipPlayer player_;
 };
 

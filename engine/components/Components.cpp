@@ -17,10 +17,18 @@ PROWL_COMPONENT(Animation) {
     r.field<&Animation::playAutomatically>("playAutomatically");
 }
 
+ClipPlayer& Animation::ready() {
+    if (!dataClipsAdded_) {
+        dataClipsAdded_ = true;
+        for (const ClipRef& c : clips)
+            if (c && !player_.has(c->name)) player_.addClip(c);
+        if (clip && !player_.has(clip->name)) player_.addClip(clip);
+    }
+    return player_;
+}
+
 void Animation::awake() {
-    for (const ClipRef& c : clips)
-        if (c && !player_.has(c->name)) player_.addClip(c);
-    if (clip && !player_.has(clip->name)) player_.addClip(clip);
+    ready();
     if (playAutomatically && clip) player_.play(clip->name);
 }
 
