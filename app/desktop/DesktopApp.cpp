@@ -99,13 +99,12 @@ bool parseDesktopOptions(int argc, char** argv, DesktopOptions& o, std::string& 
                 o.height = std::stoi(s.substr(x + 1));
             } else if (a == "--pref") {
                 if (!(v = value())) return false;
-                std::string kv = v;
-                auto eq = kv.find('=');
-                if (eq == std::string::npos || eq == 0) {
-                    err = "--pref wants KEY=VALUE, got '" + kv + "'";
+                std::string key, text;
+                if (!eng::PrefsStore::splitAssignment(v, key, text)) {
+                    err = "--pref wants KEY=VALUE, got '" + std::string(v) + "'";
                     return false;
                 }
-                o.prefs.emplace_back(kv.substr(0, eq), kv.substr(eq + 1));
+                o.prefs.emplace_back(key, text);
             } else if (a == "--headless") {
                 // ./play passes everything on; the desktop simply ignores this one.
             } else {
@@ -186,18 +185,7 @@ bool DesktopApp::boot(std::string& error) {
     // Saved progress.
     if (!opt_.dataDir.empty()) eng::DataDir::set(opt_.dataDir);
     eng::openStores(eng::DataDir::get(), 0);
-    for (auto& [k, v] : opt_.prefs) {
-        size_t used = 0;
-        int iv = 0;
-        bool isInt = false;
-        try {
-            iv = std::stoi(v, &used);
-            isInt = used == v.size();
-        } catch (...) {
-        }
-        if (isInt) eng::prefs().setInt(k, iv);
-        else eng::prefs().setString(k, v);
-    }
+    for (const auto& [key, text] : opt_.prefs) eng::prefs().setFromText(key, text);
     if (opt_.coins) eng::funds().add("coins", *opt_.coins - eng::funds().balance("coins"));
 
     // The host answers adverts through the overlay screens.

@@ -119,13 +119,12 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& err, bool& hel
             o.coins = c;
         } else if (a == "--pref") {
             if (!(ok = value())) break;
-            std::string kv = v;
-            auto eq = kv.find('=');
-            if (eq == std::string::npos || eq == 0) {
-                err = "--pref wants KEY=VALUE, got '" + kv + "'";
+            std::string key, text;
+            if (!eng::PrefsStore::splitAssignment(v, key, text)) {
+                err = "--pref wants KEY=VALUE, got '" + std::string(v) + "'";
                 return false;
             }
-            o.prefs.emplace_back(kv.substr(0, eq), kv.substr(eq + 1));
+            o.prefs.emplace_back(key, text);
         } else {
             err = "unknown option '" + a + "' (see --help)";
             return false;
@@ -145,18 +144,7 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& err, bool& hel
 }
 
 void seedStores(const Options& o) {
-    for (const auto& [k, v] : o.prefs) {
-        size_t used = 0;
-        try {
-            int iv = std::stoi(v, &used);
-            if (used == v.size()) {
-                eng::prefs().setInt(k, iv);
-                continue;
-            }
-        } catch (const std::exception&) {
-        }
-        eng::prefs().setString(k, v);
-    }
+    for (const auto& [key, text] : o.prefs) eng::prefs().setFromText(key, text);
     if (o.coins) eng::funds().add(keys::Coins, *o.coins - eng::funds().balance(keys::Coins));
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 
 #include "engine/log/Log.h"
 
@@ -162,6 +163,27 @@ void PrefsStore::setFloat(const std::string& key, float value) {
 }
 
 void PrefsStore::setString(const std::string& key, const std::string& value) { set(key, Value(value)); }
+
+void PrefsStore::setFromText(const std::string& key, const std::string& text) {
+    size_t used = 0;
+    try {
+        int value = std::stoi(text, &used);
+        if (used == text.size()) {
+            setInt(key, value);
+            return;
+        }
+    } catch (const std::exception&) {
+    }
+    setString(key, text);
+}
+
+bool PrefsStore::splitAssignment(const std::string& assignment, std::string& key, std::string& value) {
+    size_t eq = assignment.find('=');
+    if (eq == std::string::npos || eq == 0) return false;
+    key = assignment.substr(0, eq);
+    value = assignment.substr(eq + 1);
+    return true;
+}
 
 bool PrefsStore::hasKey(const std::string& key) const { return values_.count(key) > 0; }
 

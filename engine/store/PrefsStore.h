@@ -35,6 +35,10 @@ public:
     void setFloat(const std::string& key, float value);
     std::string getString(const std::string& key, const std::string& def = "") const;
     void setString(const std::string& key, const std::string& value);
+    // A value given as text (command lines): an integer when the whole text is one, else text.
+    void setFromText(const std::string& key, const std::string& text);
+    // "KEY=VALUE" into its two parts; false when there is no '=' or no key.
+    static bool splitAssignment(const std::string& assignment, std::string& key, std::string& value);
 
     bool hasKey(const std::string& key) const;
     void deleteKey(const std::string& key);

@@ -63,6 +63,31 @@ TEST_F(PrefsStoreTest, AbsentKeysAndOtherTypesGiveTheDefault) {
     EXPECT_EQ(prefs.getString("coins", "none"), "none");
 }
 
+TEST_F(PrefsStoreTest, TextFromACommandLineKeepsIntegersAsIntegers) {
+    PrefsStore prefs(file);
+    const struct {
+        const char* assignment;
+        bool ok;
+        const char* key;
+        const char* text;
+    } cases[] = {{"Level=15", true, "Level", "15"}, {"SceneSelection=M2", true, "SceneSelection", "M2"},
+                 {"Name=a=b", true, "Name", "a=b"},  {"Gap=", true, "Gap", ""},
+                 {"=3", false, "", ""},               {"Level", false, "", ""}};
+    for (const auto& c : cases) {
+        std::string key, text;
+        EXPECT_EQ(PrefsStore::splitAssignment(c.assignment, key, text), c.ok) << c.assignment;
+        if (!c.ok) continue;
+        EXPECT_EQ(key, c.key);
+        EXPECT_EQ(text, c.text);
+        prefs.setFromText(key, text);
+    }
+    EXPECT_EQ(prefs.getInt("Level"), 15);
+    EXPECT_EQ(prefs.getString("SceneSelection"), "M2");
+    EXPECT_EQ(prefs.getString("Name"), "a=b");
+    prefs.setFromText("Mixed", "12abc");
+    EXPECT_EQ(prefs.getString("Mixed"), "12abc");  // not the leading number
+}
+
 TEST_F(PrefsStoreTest, SettingAnotherTypeReplacesTheKey) {
     {
         PrefsStore prefs(file);
