@@ -34,6 +34,8 @@ constexpr double kClickGap = 0.8;
 // After asking for a video the bot waits it out instead of asking again.
 constexpr double kVideoClickGap = 5.0;
 constexpr double kSceneSettle = 1.0;
+// With nothing worth pressing on screen, the next look at the buttons comes this much later.
+constexpr double kLookGap = 0.25;
 
 constexpr float kMaxTurnPerFrame = 12;     // degrees of view turn a drag gives in one frame
 constexpr float kFacingForAttack = 30;     // degrees off the target still worth swinging
@@ -150,7 +152,10 @@ bool Bot::clickMenus(eng::World& w, double now, const Settings& settings) {
             }
         }
     }
-    if (!best) return false;
+    if (!best) {
+        nextClick_ = now + kLookGap;
+        return false;
+    }
     feed_.apply({Kind::Click, objectPath(best->gameObject()), 0});
     nextClick_ = now + (isVideoCall(bestMethod) ? kVideoClickGap : kClickGap);
     return true;

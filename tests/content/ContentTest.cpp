@@ -89,6 +89,12 @@ void emptySlots(const eng::Json& v, const std::string& at, std::vector<std::stri
     }
 }
 
+std::string lines(const std::vector<std::string>& items) {
+    std::string all;
+    for (const auto& e : items) all += e + "\n";
+    return all;
+}
+
 void collectEmpty(const eng::GameObject& o, const std::string& file, bool isTemplate, std::vector<std::string>& out) {
     for (const auto& c : o.components()) {
         const eng::TypeInfo* t = c->typeInfo();
@@ -114,11 +120,7 @@ TEST_F(ContentFixture, EverySceneOfTheBuildListLoadsWithItsReferencesSet) {
                 o->sceneId() == tw.world().activeScene().id)
                 collectEmpty(*o, scene, false, empty);
     }
-    EXPECT_TRUE(empty.empty()) << [&] {
-        std::string all;
-        for (const auto& e : empty) all += e + "\n";
-        return all;
-    }();
+    EXPECT_TRUE(empty.empty()) << lines(empty);
 }
 
 TEST_F(ContentFixture, EveryTemplateLoadsWithItsReferencesSet) {
@@ -133,11 +135,7 @@ TEST_F(ContentFixture, EveryTemplateLoadsWithItsReferencesSet) {
         ASSERT_NE(root, nullptr) << error;
         collectEmpty(*root, name, true, empty);
     }
-    EXPECT_TRUE(empty.empty()) << [&] {
-        std::string all;
-        for (const auto& e : empty) all += e + "\n";
-        return all;
-    }();
+    EXPECT_TRUE(empty.empty()) << lines(empty);
 }
 
 }  // namespace
