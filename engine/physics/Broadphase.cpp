@@ -1,63 +1,107 @@
 // Broad phase bookkeeping: placing entries into blocks or the large list, moving them
-// when their block range changes, and growing the block table with the load.
+// when their block range changes, keeping the item runs packed and growing the block
+// table with the load.
 
 #include "engine/physics/Broadphase.h"
+
+#include <stdexcept>
+#include <string>
 
 namespace eng::phys {
 
 Broadphase::Broadphase(float cellSize, int largeCells)
     : cell_(cellSize > 0 ? cellSize : 4.f), inv_(1.f / cell_), largeCells_(std::max(largeCells, 1)) {
-    rehash(1024);
+    rebuild(1024);
 }
 
-void Broadphase::rehash(size_t capacity) {
-    std::vector<Block> old;
-    old.swap(blocks_);
-    std::vector<uint8_t> oldCtrl;
-    oldCtrl.swap(ctrl_);
-    blocks_.resize(capacity);
-    ctrl_.assign(capacity, 0);
-    blockMask_ = uint32_t(capacity - 1);
-    usedBlocks_ = 0;
+void Broadphase::rebuild(size_t capacity) {
     // Blocks left empty are dropped here; they are the only way blocks ever go away.
-    for (size_t i = 0; i < old.size(); ++i) {
-        if (!(oldCtrl[i] & kFilled)) continue;
-        Block& b = old[i];
-        uint32_t h = blockHash(b.x, b.y, b.z);
-        uint32_t j = h & blockMask_;
-        while (ctrl_[j]) j = (j + 1) & blockMask_;
-        ctrl_[j] = kUsed | kFilled | printOf(h);
-        blocks_[j] = std::move(b);
-        ++usedBlocks_;
-    }
+    size_t kept = 0;
+    for (const Block& b : blocks_)
+        if (b.count) blocks_[kept++] = b;
+    blocks_.resize(kept);
+    squeezeChunks();
+    table_.assign(capacity, 0u);
+    tableMask_ = uint32_t(capacity - 1);
+    for (uint32_t b = 0; b < blocks_.size(); ++b) link(b);
 }
 
-uint32_t Broadphase::blockSlot(int32_t x, int32_t y, int32_t z) {
-    uint32_t h = blockHash(x, y, z);
-    uint8_t print = printOf(h);
-    uint32_t i = h & blockMask_;
-    for (;; i = (i + 1) & blockMask_) {
-        uint8_t c = ctrl_[i];
-        if (c == 0) break;
-        if ((c & kPrint) == print && blocks_[i].x == x && blocks_[i].y == y && blocks_[i].z == z) return i;
+void Broadphase::link(uint32_t block) {
+    const Block& b = blocks_[block];
+    uint32_t h = blockHash(b.x, b.y, b.z);
+    uint32_t i = h & tableMask_;
+    while (table_[i]) i = (i + 1) & tableMask_;
+    table_[i] = printOf(h) << kIndexBits | (block + 1);
+}
+
+void Broadphase::squeezeChunks() {
+    size_t room = 0;
+    for (const Block& b : blocks_) room += b.capacity;
+    std::vector<Chunk> packed;
+    packed.reserve(room);
+    for (Block& b : blocks_) {
+        uint32_t first = uint32_t(packed.size());
+        packed.insert(packed.end(), chunks_.begin() + b.first, chunks_.begin() + b.first + b.capacity);
+        b.first = first;
     }
+    chunks_.swap(packed);
+    holes_ = 0;
+}
+
+void Broadphase::setItem(Chunk& c, uint32_t lane, const Aabb& box, uint32_t slotStarts, uint32_t tag) {
+    c.minX[lane] = box.min.x;
+    c.minY[lane] = box.min.y;
+    c.minZ[lane] = box.min.z;
+    c.maxX[lane] = box.max.x;
+    c.maxY[lane] = box.max.y;
+    c.maxZ[lane] = box.max.z;
+    c.slotStarts[lane] = slotStarts;
+    c.tag[lane] = tag;
+}
+
+void Broadphase::copyItem(Chunk& to, uint32_t toLane, const Chunk& from, uint32_t fromLane) {
+    setItem(to, toLane, boxOf(from, fromLane), from.slotStarts[fromLane], from.tag[fromLane]);
+}
+
+uint32_t Broadphase::blockAt(int32_t x, int32_t y, int32_t z) {
+    uint32_t found = findBlock(x, y, z);
+    if (found != kNone) return found;
     // Keep the table at most half full, counting empty blocks still linked.
-    if ((usedBlocks_ + 1) * 2 > blocks_.size()) {
+    if ((blocks_.size() + 1) * 2 > table_.size()) {
         size_t filled = 0;
-        for (uint8_t c : ctrl_) filled += (c & kFilled) != 0;
-        size_t capacity = blocks_.size();
+        for (const Block& b : blocks_) filled += b.count != 0;
+        size_t capacity = table_.size();
         while ((filled + 1) * 4 > capacity) capacity *= 2;
-        rehash(capacity);
-        return blockSlot(x, y, z);
+        rebuild(capacity);
     }
-    ctrl_[i] = kUsed | print;
-    Block& b = blocks_[i];
+    uint32_t block = uint32_t(blocks_.size());
+    Block& b = blocks_.emplace_back();
     b.x = x;
     b.y = y;
     b.z = z;
-    b.items.clear();
-    ++usedBlocks_;
-    return i;
+    b.first = uint32_t(chunks_.size());
+    link(block);
+    return block;
+}
+
+void Broadphase::pushItem(uint32_t block, const Aabb& box, uint32_t slotStarts, uint32_t tag) {
+    Block& b = blocks_[block];
+    if (b.count == b.capacity * 4) {
+        uint32_t capacity = b.capacity ? b.capacity * 2 : kFirstRun;
+        if (b.first + b.capacity != chunks_.size()) {
+            if (holes_ * 2 > chunks_.size() && chunks_.size() >= 1024) squeezeChunks();
+            // Move the run to the end of the pool, where it can grow in place.
+            uint32_t first = uint32_t(chunks_.size());
+            chunks_.resize(first + b.capacity);
+            std::copy_n(chunks_.begin() + b.first, b.capacity, chunks_.begin() + first);
+            holes_ += b.capacity;
+            b.first = first;
+        }
+        chunks_.resize(b.first + capacity);
+        b.capacity = capacity;
+    }
+    setItem(chunkOf(b, b.count), b.count & 3u, box, slotStarts, tag);
+    ++b.count;
 }
 
 uint32_t Broadphase::nextStamp() const {
@@ -75,54 +119,66 @@ void Broadphase::addItems(uint32_t slot, const Entry& e) {
             for (int32_t z = e.lo[2]; z <= e.hi[2]; ++z) {
                 uint32_t starts = only | uint32_t(x == e.lo[0]) | uint32_t(y == e.lo[1]) << 1 |
                                   uint32_t(z == e.lo[2]) << 2;
-                uint32_t i = blockSlot(x, y, z);
-                blocks_[i].items.push_back({{e.box, slot, e.tag, e.id}, starts});
-                ctrl_[i] |= kFilled;
+                pushItem(blockAt(x, y, z), e.box, slot | starts << kSlotBits, e.tag);
             }
+}
+
+uint32_t Broadphase::itemIndex(const Block& b, uint32_t slot) const {
+    uint32_t k = 0;
+    while (k < b.count && slotOf(chunks_[b.first + k / 4], k & 3u) != slot) ++k;
+    return k;
 }
 
 void Broadphase::removeItems(uint32_t slot, const Entry& e) {
     for (int32_t x = e.lo[0]; x <= e.hi[0]; ++x)
         for (int32_t y = e.lo[1]; y <= e.hi[1]; ++y)
             for (int32_t z = e.lo[2]; z <= e.hi[2]; ++z) {
-                uint32_t i = blockSlot(x, y, z);
-                std::vector<Item>& items = blocks_[i].items;
-                for (size_t k = 0; k < items.size(); ++k)
-                    if (items[k].ref.slot == slot) {
-                        items[k] = items.back();
-                        items.pop_back();
-                        break;
-                    }
-                if (items.empty()) ctrl_[i] &= uint8_t(~kFilled);
+                uint32_t block = findBlock(x, y, z);
+                if (block == kNone) continue;
+                Block& b = blocks_[block];
+                uint32_t k = itemIndex(b, slot);
+                if (k == b.count) continue;
+                --b.count;  // the last item fills the gap
+                copyItem(chunkOf(b, k), k & 3u, chunkOf(b, b.count), b.count & 3u);
+                if (b.count == 0) {
+                    // An empty block keeps no room: crowds walking through leave no big runs behind.
+                    holes_ += b.capacity;
+                    b.capacity = 0;
+                }
             }
 }
 
 void Broadphase::refreshItems(uint32_t slot, const Entry& e) {
     if (e.largeIndex >= 0) {
-        large_[size_t(e.largeIndex)] = {e.box, slot, e.tag, e.id};
+        large_[size_t(e.largeIndex)] = {e.box, slot, e.tag, ids_[slot]};
         return;
     }
     for (int32_t x = e.lo[0]; x <= e.hi[0]; ++x)
         for (int32_t y = e.lo[1]; y <= e.hi[1]; ++y)
-            for (int32_t z = e.lo[2]; z <= e.hi[2]; ++z)
-                for (Item& it : blocks_[blockSlot(x, y, z)].items)
-                    if (it.ref.slot == slot) {
-                        it.ref = {e.box, slot, e.tag, e.id};
-                        break;
-                    }
+            for (int32_t z = e.lo[2]; z <= e.hi[2]; ++z) {
+                uint32_t block = findBlock(x, y, z);
+                if (block == kNone) continue;
+                const Block& b = blocks_[block];
+                uint32_t k = itemIndex(b, slot);
+                if (k == b.count) continue;
+                Chunk& c = chunkOf(b, k);
+                setItem(c, k & 3u, e.box, c.slotStarts[k & 3u], e.tag);
+            }
 }
 
 void Broadphase::place(uint32_t slot, Entry& e, const Aabb& box) {
     int32_t lo[3], hi[3];
-    int64_t cells = 1;
+    int64_t cells = 1, blocks = 1;
     for (int i = 0; i < 3; ++i) {
         int32_t a = cellOf(box.min[i]), b = cellOf(box.max[i]);
         cells *= int64_t(b) - a + 1;
         lo[i] = (a + kRowShift[i]) >> kBlockShift;
         hi[i] = (b + kRowShift[i]) >> kBlockShift;
+        blocks *= int64_t(hi[i]) - lo[i] + 1;
     }
     e.box = box;
-    bool large = cells > largeCells_;
+    // The table words name at most 2^26 - 1 blocks; past that, entries go to the large list.
+    bool large = cells > largeCells_ || int64_t(blocks_.size()) + blocks >= int64_t(kIndexMask);
     bool wasLarge = e.largeIndex >= 0;
     if (large) {
         if (!wasLarge) {
@@ -131,9 +187,9 @@ void Broadphase::place(uint32_t slot, Entry& e, const Aabb& box) {
                 --gridCount_;
             }
             e.largeIndex = int32_t(large_.size());
-            large_.push_back({box, slot, e.tag, e.id});
+            large_.push_back({box, slot, e.tag, ids_[slot]});
         } else {
-            large_[size_t(e.largeIndex)] = {box, slot, e.tag, e.id};
+            large_[size_t(e.largeIndex)] = {box, slot, e.tag, ids_[slot]};
         }
         return;
     }
@@ -163,8 +219,10 @@ void Broadphase::place(uint32_t slot, Entry& e, const Aabb& box) {
 }
 
 void Broadphase::insert(uint32_t slot, const Aabb& box, uint32_t tag, uint32_t id) {
+    if (slot >= kMaxSlots) throw std::length_error("broad phase: slot " + std::to_string(slot) + " out of range");
     if (slot >= entries_.size()) {
         entries_.resize(slot + 1);
+        ids_.resize(slot + 1, 0u);
         stamp_.resize(slot + 1, 0u);
     }
     Entry& e = entries_[slot];
@@ -174,7 +232,7 @@ void Broadphase::insert(uint32_t slot, const Aabb& box, uint32_t tag, uint32_t i
     }
     e = Entry{};
     e.tag = tag;
-    e.id = id;
+    ids_[slot] = id;
     place(slot, e, box);
     e.active = true;
 }
@@ -186,7 +244,7 @@ void Broadphase::update(uint32_t slot, const Aabb& box, uint32_t tag, uint32_t i
     }
     Entry& e = entries_[slot];
     e.tag = tag;
-    e.id = id;
+    ids_[slot] = id;
     place(slot, e, box);
 }
 
