@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -149,21 +150,25 @@ void BM_MoveSparse(benchmark::State& state) {
 }
 BENCHMARK(BM_MoveSparse)->Arg(100)->Arg(1000)->Arg(10000);
 
-// Everyone walks into the origin on a box ground; measured once the crowd has formed.
+// Everyone walks into the origin on a box ground. They start packed shoulder to
+// shoulder on a square grid around it, so the crowd has formed at every size from the
+// first measured step on, however long the benchmark runs.
 void BM_MoveCrowded(benchmark::State& state) {
     int n = int(state.range(0));
     PhysicsWorld world;
     world.add(groundBox());
-    Random rng(5);
+    std::vector<Vec3> spots;
+    int side = int(std::ceil(std::sqrt(float(n)))) + 2;
+    for (int i = -side; i <= side; ++i)
+        for (int j = -side; j <= side; ++j) spots.push_back(Vec3{float(i), 0, float(j)} * 1.05f);
+    std::stable_sort(spots.begin(), spots.end(), [](Vec3 a, Vec3 b) { return a.sqrMagnitude() < b.sqrMagnitude(); });
     std::vector<BodyId> ids;
-    float spread = std::sqrt(float(n)) * 1.5f + 5;
     for (int i = 0; i < n; ++i) {
         BodyDesc c;
         c.shape.type = ShapeType::Capsule;
         c.shape.center = {0, 1, 0};
         c.kind = BodyKind::Character;
-        float a = rng.range(0.f, 6.2832f), r = spread * std::sqrt(rng.value());
-        c.position = {r * std::cos(a), 0, r * std::sin(a)};
+        c.position = spots[size_t(i)] + Vec3{0.01f, 0, 0.02f};  // off the axes: every one has a way in
         ids.push_back(world.add(c));
     }
     CharacterParams params;
