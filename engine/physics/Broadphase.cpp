@@ -150,7 +150,7 @@ void Broadphase::removeItems(uint32_t slot, const Entry& e) {
 
 void Broadphase::refreshItems(uint32_t slot, const Entry& e) {
     if (e.largeIndex >= 0) {
-        large_[size_t(e.largeIndex)] = {e.box, slot, e.tag, ids_[slot]};
+        large_[size_t(e.largeIndex)] = refOf(slot, e);
         return;
     }
     for (int32_t x = e.lo[0]; x <= e.hi[0]; ++x)
@@ -168,17 +168,17 @@ void Broadphase::refreshItems(uint32_t slot, const Entry& e) {
 
 void Broadphase::place(uint32_t slot, Entry& e, const Aabb& box) {
     int32_t lo[3], hi[3];
-    int64_t cells = 1, blocks = 1;
+    double cells = 1, blocks = 1;  // in doubles: a huge box spans more than 64 bits count
     for (int i = 0; i < 3; ++i) {
         int32_t a = cellOf(box.min[i]), b = cellOf(box.max[i]);
-        cells *= int64_t(b) - a + 1;
+        cells *= double(b) - a + 1;
         lo[i] = (a + kRowShift[i]) >> kBlockShift;
         hi[i] = (b + kRowShift[i]) >> kBlockShift;
-        blocks *= int64_t(hi[i]) - lo[i] + 1;
+        blocks *= double(hi[i]) - lo[i] + 1;
     }
     e.box = box;
     // The table words name at most 2^26 - 1 blocks; past that, entries go to the large list.
-    bool large = cells > largeCells_ || int64_t(blocks_.size()) + blocks >= int64_t(kIndexMask);
+    bool large = cells > largeCells_ || double(blocks_.size()) + blocks >= double(kIndexMask);
     bool wasLarge = e.largeIndex >= 0;
     if (large) {
         if (!wasLarge) {
@@ -187,9 +187,9 @@ void Broadphase::place(uint32_t slot, Entry& e, const Aabb& box) {
                 --gridCount_;
             }
             e.largeIndex = int32_t(large_.size());
-            large_.push_back({box, slot, e.tag, ids_[slot]});
+            large_.push_back(refOf(slot, e));
         } else {
-            large_[size_t(e.largeIndex)] = {box, slot, e.tag, ids_[slot]};
+            large_[size_t(e.largeIndex)] = refOf(slot, e);
         }
         return;
     }

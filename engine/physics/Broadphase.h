@@ -172,6 +172,7 @@ private:
     // The chunk holding item k of a block; the item is lane k & 3.
     Chunk& chunkOf(const Block& b, uint32_t k) { return chunks_[b.first + k / 4]; }
     uint32_t itemIndex(const Block& b, uint32_t slot) const;  // b.count when absent
+    Ref refOf(uint32_t slot, const Entry& e) const { return {e.box, slot, e.tag, ids_[slot]}; }
     Ref refOf(const Chunk& c, uint32_t lane) const {
         uint32_t slot = slotOf(c, lane);
         return {boxOf(c, lane), slot, c.tag[lane], ids_[slot]};
@@ -290,7 +291,7 @@ void Broadphase::query(const Aabb& box, F&& f) const {
         // A query this big is cheaper as a scan.
         for (uint32_t s = 0; s < entries_.size(); ++s) {
             const Entry& e = entries_[s];
-            if (e.active && e.largeIndex < 0 && e.box.overlaps(box)) f(Ref{e.box, s, e.tag, ids_[s]});
+            if (e.active && e.largeIndex < 0 && e.box.overlaps(box)) f(refOf(s, e));
         }
         return;
     }

@@ -23,36 +23,35 @@ struct Shadow {
     uint32_t tag, id;
 };
 
-class Crowd {
-public:
-    explicit Crowd(float cellSize) : broad_(cellSize, 64), rng_(99) {}
+struct Crowd {
+    explicit Crowd(float cellSize) : broad(cellSize, 64), rng(99) {}
 
     Aabb randomBox(Vec3 centre, float maxHalf) {
-        Vec3 h{rng_.range(0.05f, maxHalf), rng_.range(0.05f, maxHalf), rng_.range(0.05f, maxHalf)};
+        Vec3 h{rng.range(0.05f, maxHalf), rng.range(0.05f, maxHalf), rng.range(0.05f, maxHalf)};
         return {centre - h, centre + h};
     }
-    Vec3 randomPoint(float half) { return {rng_.range(-half, half), rng_.range(-6.f, 6.f), rng_.range(-half, half)}; }
+    Vec3 randomPoint(float half) { return {rng.range(-half, half), rng.range(-6.f, 6.f), rng.range(-half, half)}; }
 
     void put(uint32_t slot, const Aabb& box) {
-        Shadow s{box, uint32_t(rng_.range(0, 1 << 20)), slot * 7 + 1};
-        broad_.update(slot, box, s.tag, s.id);
-        live_[slot] = s;
+        Shadow s{box, uint32_t(rng.range(0, 1 << 20)), slot * 7 + 1};
+        broad.update(slot, box, s.tag, s.id);
+        live[slot] = s;
     }
     void erase(uint32_t slot) {
-        broad_.erase(slot);
-        live_.erase(slot);
+        broad.erase(slot);
+        live.erase(slot);
     }
     void retag(uint32_t slot) {
-        auto it = live_.find(slot);
-        if (it == live_.end()) return;
+        auto it = live.find(slot);
+        if (it == live.end()) return;
         it->second.tag ^= 0x5A5A;
-        broad_.setTag(slot, it->second.tag);
+        broad.setTag(slot, it->second.tag);
     }
     // One round: most entries walk a few metres (many into other blocks), some become
     // huge or small again, some leave and some come back.
     void churn(float half) {
-        for (auto& [slot, s] : std::map<uint32_t, Shadow>(live_)) {
-            int roll = rng_.range(0, 20);
+        for (auto& [slot, s] : std::map<uint32_t, Shadow>(live)) {
+            int roll = rng.range(0, 20);
             if (roll == 0) {
                 erase(slot);
             } else if (roll == 1) {
@@ -60,27 +59,27 @@ public:
             } else if (roll == 2) {
                 retag(slot);
             } else {
-                Vec3 c = (s.box.min + s.box.max) * 0.5f + Vec3{rng_.range(-9.f, 9.f), 0, rng_.range(-9.f, 9.f)};
+                Vec3 c = (s.box.min + s.box.max) * 0.5f + Vec3{rng.range(-9.f, 9.f), 0, rng.range(-9.f, 9.f)};
                 put(slot, randomBox(c, 1.5f));
             }
         }
         for (uint32_t slot = 0; slot < kSlots; ++slot)
-            if (!live_.count(slot) && rng_.range(0, 3) == 0) put(slot, randomBox(randomPoint(half), 1.5f));
+            if (!live.count(slot) && rng.range(0, 3) == 0) put(slot, randomBox(randomPoint(half), 1.5f));
     }
 
     // Everyone to a random place within `half`: gathering into a few blocks grows their
     // runs many times over, scattering again leaves those runs mostly empty.
     void scatter(float half) {
-        for (auto& [slot, s] : std::map<uint32_t, Shadow>(live_)) put(slot, randomBox(randomPoint(half), 1.5f));
+        for (auto& [slot, s] : std::map<uint32_t, Shadow>(live)) put(slot, randomBox(randomPoint(half), 1.5f));
     }
 
     // Every reported entry once, with its current box, tag and id, and exactly those overlapping.
     void checkQuery(const Aabb& q) const {
         std::vector<uint32_t> got;
-        broad_.query(q, [&](const Broadphase::Ref& r) {
+        broad.query(q, [&](const Broadphase::Ref& r) {
             got.push_back(r.slot);
-            auto it = live_.find(r.slot);
-            ASSERT_NE(it, live_.end()) << "slot " << r.slot << " was erased";
+            auto it = live.find(r.slot);
+            ASSERT_NE(it, live.end()) << "slot " << r.slot << " was erased";
             EXPECT_EQ(r.tag, it->second.tag);
             EXPECT_EQ(r.id, it->second.id);
             EXPECT_EQ(std::memcmp(&r.box, &it->second.box, sizeof(Aabb)), 0);
@@ -88,18 +87,18 @@ public:
         std::sort(got.begin(), got.end());
         EXPECT_EQ(std::adjacent_find(got.begin(), got.end()), got.end()) << "an entry came twice";
         std::vector<uint32_t> expect;
-        for (const auto& [slot, s] : live_)
+        for (const auto& [slot, s] : live)
             if (s.box.overlaps(q)) expect.push_back(slot);
         EXPECT_EQ(got, expect);
     }
     // A ray reports, at most once each, every entry whose box it enters within maxT.
     void checkRay(Vec3 o, Vec3 d, float maxT) const {
         std::vector<uint32_t> got;
-        broad_.raycast(o, d, maxT, [&](const Broadphase::Ref& r, float&) { got.push_back(r.slot); });
+        broad.raycast(o, d, maxT, [&](const Broadphase::Ref& r, float&) { got.push_back(r.slot); });
         std::sort(got.begin(), got.end());
         EXPECT_EQ(std::adjacent_find(got.begin(), got.end()), got.end()) << "an entry came twice";
         RaySlabs slabs(o, d);
-        for (const auto& [slot, s] : live_) {
+        for (const auto& [slot, s] : live) {
             if (slabs.hits(s.box, maxT)) {
                 EXPECT_TRUE(std::binary_search(got.begin(), got.end(), slot)) << "missed slot " << slot;
             }
@@ -107,9 +106,9 @@ public:
     }
 
     static constexpr uint32_t kSlots = 3000;
-    Broadphase broad_;
-    std::map<uint32_t, Shadow> live_;
-    Random rng_;
+    Broadphase broad;
+    std::map<uint32_t, Shadow> live;
+    Random rng;
 };
 
 class PhysBroadphase : public ::testing::TestWithParam<float> {};
@@ -124,7 +123,7 @@ TEST_P(PhysBroadphase, CrowdsMovingThroughBlocksMatchAPlainList) {
         for (int q = 0; q < 40; ++q) {
             Vec3 c = crowd.randomPoint(kHalf + 10);
             crowd.checkQuery(crowd.randomBox(c, q % 8 == 0 ? 40.f : 6.f));
-            Vec3 d = Vec3{crowd.rng_.range(-1.f, 1.f), crowd.rng_.range(-0.2f, 0.2f), crowd.rng_.range(-1.f, 1.f)};
+            Vec3 d = Vec3{crowd.rng.range(-1.f, 1.f), crowd.rng.range(-0.2f, 0.2f), crowd.rng.range(-1.f, 1.f)};
             if (q % 10 == 0) d = {0, 0, 1};  // axis aligned: two flat axes
             crowd.checkRay(c, d.normalized(), q % 2 ? INFINITY : 50.f);
         }
@@ -144,6 +143,8 @@ TEST(PhysBroadphaseEdges, BoxesBeyondAnyGridAreHandled) {
     Broadphase broad;
     broad.insert(0, {{-1, -1, -1}, {1, 1, 1}}, 3, 10);
     broad.insert(1, {{1e9f, 0, 0}, {1e9f + 1, 1, 1}}, 4, 11);  // clamped to the grid's edge
+    broad.insert(2, {{-1e30f, -1e30f, -1e30f}, {1e30f, 1e30f, 1e30f}}, 5, 12);  // more cells than 64 bits count
+    broad.erase(2);
     std::vector<uint32_t> got;
     auto collect = [&](const Broadphase::Ref& r) { got.push_back(r.id); };
     broad.query({{-1e30f, -1e30f, -1e30f}, {1e30f, 1e30f, 1e30f}}, collect);  // more blocks than 64 bits count
