@@ -99,9 +99,7 @@ void AIfriendC::start() {
     }
 }
 
-eng::Animation* AIfriendC::legacy() const {
-    return mainModel ? mainModel->getComponent<eng::Animation>() : nullptr;
-}
+eng::Animation* AIfriendC::legacy() const { return mainModel ? mainModel->getComponent<eng::Animation>() : nullptr; }
 
 eng::Vec3 AIfriendC::GetDestination() const {
     eng::Vec3 own = transform().position();
@@ -124,10 +122,8 @@ void AIfriendC::runOn(RunChoice choice) {
     eng::Animation* a = legacy();
     if (!a) return;
     bool moveClip = choice == RunChoice::Plain || (choice == RunChoice::LandMove) != Enterwater::swim;
-    if (!moveClip)
-        a->play(kRunClip);
-    else if (movingAnimation)
-        a->crossFade(movingAnimation->name, kFade);
+    if (!moveClip) a->play(kRunClip);
+    else if (movingAnimation) a->crossFade(movingAnimation->name, kFade);
 }
 
 void AIfriendC::runOff() {
@@ -262,8 +258,7 @@ void AIfriendC::update() {
                 runOn(RunChoice::LandMove);
             }
             break;
-        case AIStatef::Escape:
-            break;
+        case AIStatef::Escape: break;
     }
 }
 

@@ -29,15 +29,15 @@ enum class AIatkType { Immobile = 0, MeleeDash = 1 };
 
 class AIfriendC : public eng::Component {
 public:
-    static constexpr float kDashSpeed = 5;         // forward dash of a MeleeDash hit, units/s
-    static constexpr float kKnockBackSpeed = 5;    // backwards while flinching, units/s
+    static constexpr float kDashSpeed = 5;       // forward dash of a MeleeDash hit, units/s
+    static constexpr float kKnockBackSpeed = 5;  // backwards while flinching, units/s
     static constexpr float kFlinchTime = 0.2f;
     static constexpr float kDashTime = 0.2f;
-    static constexpr float kTeleportDistance = 100; // farther behind than this: placed at the master
-    static constexpr float kNearMaster = 3;         // close enough to stand by the master
+    static constexpr float kTeleportDistance = 100;  // farther behind than this: placed at the master
+    static constexpr float kNearMaster = 3;          // close enough to stand by the master
     static constexpr float kMaxNoticeHeight = 4;
-    static constexpr float kChaseLeash = 5;         // Moving gives up beyond detectRange + this from the master
-    static constexpr float kComboLeash = 8;         // after a combo, beyond detectRange + this
+    static constexpr float kChaseLeash = 5;  // Moving gives up beyond detectRange + this from the master
+    static constexpr float kComboLeash = 8;  // after a combo, beyond detectRange + this
     static constexpr float kPausingLeash = 12;
     static constexpr float kFade = 0.2f;
     static constexpr int kHurtLayer = 10;

@@ -189,10 +189,8 @@ void AIsetC::beforeFrame() {
 bool AIsetC::swimming() const { return name() == kSwimName && Enterwater::swim; }
 
 void AIsetC::chaseClip(eng::Animation& a) {
-    if (swimming())
-        a.play(kSwimChase);
-    else if (movingAnimation)
-        a.crossFade(movingAnimation->name, kFade);
+    if (swimming()) a.play(kSwimChase);
+    else if (movingAnimation) a.crossFade(movingAnimation->name, kFade);
 }
 
 std::string AIsetC::attackClip() const {

@@ -117,8 +117,7 @@ void CombatBrain<D>::spawnPayload(const eng::GameObject* prefab, const char* sho
     eng::Transform& at = s.attackPoint->transform();
     eng::GameObject* copy = eng::instantiate(prefab, at.position(), at.rotation());
     if (!copy) return;
-    if (auto* payload = copy->getComponent<BulletStatusC>())
-        payload->Setting(s.atk, s.matk, shooterTag, &gameObject());
+    if (auto* payload = copy->getComponent<BulletStatusC>()) payload->Setting(s.atk, s.matk, shooterTag, &gameObject());
 }
 
 template <class D>
@@ -160,8 +159,7 @@ void CombatBrain<D>::update() {
             s.distance = eng::Vec3::distance(transform().position(), GetDestination());
             if (s.distance > s.approachDistance) beginChase();
             break;
-        case AIState::Patrol:
-            break;
+        case AIState::Patrol: break;
     }
 }
 
@@ -231,8 +229,8 @@ void CombatBrain<D>::ActivateSkill(eng::Ref<eng::GameObject> skill, float, float
 }
 
 template <class D>
-eng::Routine CombatBrain<D>::UseSkill(eng::Ref<eng::GameObject> skill, float castTime, float delay,
-                                      std::string anim, float dist) {
+eng::Routine CombatBrain<D>::UseSkill(eng::Ref<eng::GameObject> skill, float castTime, float delay, std::string anim,
+                                      float dist) {
     D& s = self();
     s.cancelAttack = false;
     StatusC* st = status();

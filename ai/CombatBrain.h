@@ -38,9 +38,9 @@ class StatusC;
 template <class D>
 class CombatBrain : public eng::Component {
 public:
-    static constexpr float kFlinchTime = 0.2f;     // length of a hit reaction, seconds
-    static constexpr float kMaxNoticeHeight = 4;   // an unhurt idle creature ignores targets higher/lower
-    static constexpr float kFade = 0.2f;           // clip cross-fade, seconds
+    static constexpr float kFlinchTime = 0.2f;    // length of a hit reaction, seconds
+    static constexpr float kMaxNoticeHeight = 4;  // an unhurt idle creature ignores targets higher/lower
+    static constexpr float kFade = 0.2f;          // clip cross-fade, seconds
 
     void start() override;
     void update() override;

@@ -24,7 +24,8 @@ void PatrolBrain<D, AI>::start() {
     s.mainModel = s.ai->mainModel ? s.ai->mainModel.get() : &gameObject();
     s.useStateMachine = s.ai->useStateMachine;
     s.copyClips(*s.ai);
-    if (s.useStateMachine) s.animator = s.ai->animator ? s.ai->animator.get() : s.mainModel->template getComponent<eng::Animator>();
+    if (s.useStateMachine)
+        s.animator = s.ai->animator ? s.ai->animator.get() : s.mainModel->template getComponent<eng::Animator>();
 }
 
 template <class D, class AI>

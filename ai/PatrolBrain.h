@@ -27,7 +27,7 @@ class PatrolBrain : public eng::Component {
 public:
     static constexpr float kFleePause = 0.1f;  // pause between fleeing legs, seconds
     static constexpr float kFade = 0.2f;
-    static constexpr int kHeadings = 360;      // headings are whole degrees 0..359
+    static constexpr int kHeadings = 360;  // headings are whole degrees 0..359
 
     void start() override;
     void update() override;

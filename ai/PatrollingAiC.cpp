@@ -43,10 +43,8 @@ void PatrollingAiC::legacyLeg(eng::Animation* a) {
         idleDuration = Duration;
     }
     if (!a) return;
-    if (swimmingCroc)
-        a->play(AIsetC::kSwimChase);
-    else if (clip)
-        a->crossFade(clip->name, kFade);
+    if (swimmingCroc) a->play(AIsetC::kSwimChase);
+    else if (clip) a->crossFade(clip->name, kFade);
 }
 
 }  // namespace prowl

@@ -96,7 +96,9 @@ void BM_Raycast(benchmark::State& state) {
 }
 BENCHMARK(BM_Raycast)->Arg(100)->Arg(1000)->Arg(10000);
 
-float rolling(float x, float z) { return 3.f * std::sin(x * 0.02f) * std::cos(z * 0.017f) + 0.4f * std::sin(x * 0.3f + z * 0.2f); }
+float rolling(float x, float z) {
+    return 3.f * std::sin(x * 0.02f) * std::cos(z * 0.017f) + 0.4f * std::sin(x * 0.3f + z * 0.2f);
+}
 
 // Characters wander over a 1 km height field with static props; each iteration moves one.
 void BM_MoveSparse(benchmark::State& state) {

@@ -151,27 +151,28 @@ void MaterialMotion::UpdateMaterials() {
         if (!mat) continue;
 
         switch (head.mMotionProperty) {
-        case MotionPropertyType::Color: {
-            eng::Color sum{0, 0, 0, 0};
-            for (const auto& l : group) sum = sum + l.EvaluateColor(t);
-            mat->setColor(head.mShaderProperty, sum / static_cast<float>(group.size()));
-            break;
-        }
-        case MotionPropertyType::Float:
-        case MotionPropertyType::Range: {
-            float sum = 0;
-            for (const auto& l : group) sum += l.EvaluateFloat(t);
-            mat->setFloat(head.mShaderProperty, sum);
-            break;
-        }
-        case MotionPropertyType::TexEnv: {
-            eng::Vec2 sum{0, 0};
-            for (const auto& l : group) sum += l.EvaluateVector2(t);
-            if (head.mTextureMotionType == TextureMotionType::scale) mat->setTextureScale(head.mShaderProperty, sum);
-            else mat->setTextureOffset(head.mShaderProperty, WrapVector2(sum));
-            break;
-        }
-        case MotionPropertyType::Vector: break;
+            case MotionPropertyType::Color: {
+                eng::Color sum{0, 0, 0, 0};
+                for (const auto& l : group) sum = sum + l.EvaluateColor(t);
+                mat->setColor(head.mShaderProperty, sum / static_cast<float>(group.size()));
+                break;
+            }
+            case MotionPropertyType::Float:
+            case MotionPropertyType::Range: {
+                float sum = 0;
+                for (const auto& l : group) sum += l.EvaluateFloat(t);
+                mat->setFloat(head.mShaderProperty, sum);
+                break;
+            }
+            case MotionPropertyType::TexEnv: {
+                eng::Vec2 sum{0, 0};
+                for (const auto& l : group) sum += l.EvaluateVector2(t);
+                if (head.mTextureMotionType == TextureMotionType::scale)
+                    mat->setTextureScale(head.mShaderProperty, sum);
+                else mat->setTextureOffset(head.mShaderProperty, WrapVector2(sum));
+                break;
+            }
+            case MotionPropertyType::Vector: break;
         }
     }
 }

@@ -31,9 +31,9 @@ private:
 
 class ExplodeOnClick : public eng::Component {
 public:
-    float force = 4;       // speed each piece leaves with, units per second
+    float force = 4;  // speed each piece leaves with, units per second
     float gravity = 9.81f;
-    float lifetime = 2;    // seconds the pieces fly before the object goes
+    float lifetime = 2;  // seconds the pieces fly before the object goes
     bool exploded = false;
 
     // A press on the object sets it off (ui::pointerDown or ui::tap on it).

@@ -18,19 +18,14 @@ PROWL_COMPONENT(MeshParticleEffect) {
 namespace {
 void collect(eng::GameObject& o, std::vector<eng::Ref<eng::GameObject>>& out) {
     // Inactive parts of the skin show nothing, so they emit nothing either.
-    if (!o.activeSelf())
-        return;
-    if (o.getComponent<eng::Renderer>() || o.getComponent<eng::MeshFilter>() ||
-        o.getComponent<eng::PrimitiveShape>())
+    if (!o.activeSelf()) return;
+    if (o.getComponent<eng::Renderer>() || o.getComponent<eng::MeshFilter>() || o.getComponent<eng::PrimitiveShape>())
         out.emplace_back(&o);
-    for (eng::Transform* child : o.transform().children())
-        collect(child->gameObject(), out);
+    for (eng::Transform* child : o.transform().children()) collect(child->gameObject(), out);
 }
-} // namespace
+}  // namespace
 
-void MeshParticleEffect::awake() {
-    bind();
-}
+void MeshParticleEffect::awake() { bind(); }
 
 void MeshParticleEffect::Refresh() {
     bind();
@@ -42,4 +37,4 @@ void MeshParticleEffect::bind() {
     collect(gameObject(), sources);
 }
 
-} // namespace prowl
+}  // namespace prowl

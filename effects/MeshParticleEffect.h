@@ -16,7 +16,7 @@ namespace prowl {
 class MeshParticleEffect : public eng::Component {
 public:
     bool emitting = true;
-    float rate = 20.f; // particles per second
+    float rate = 20.f;  // particles per second
     eng::Color color = eng::Color::white();
     // Runtime: the objects the particles come from, and how often the effect was re-applied.
     std::vector<eng::Ref<eng::GameObject>> sources;
@@ -30,4 +30,4 @@ private:
     void bind();
 };
 
-} // namespace prowl
+}  // namespace prowl

@@ -11,9 +11,9 @@
 
 namespace prowl {
 
-static const bool kBulletEnumNames = (eng::registerEnum<AtkType>({"Physic", "Magic"}),
-                                      eng::registerEnum<Elementala>({"Normal", "Fire", "Ice", "Earth", "Lightning"}),
-                                      true);
+static const bool kBulletEnumNames =
+    (eng::registerEnum<AtkType>({"Physic", "Magic"}),
+     eng::registerEnum<Elementala>({"Normal", "Fire", "Ice", "Earth", "Lightning"}), true);
 
 PROWL_COMPONENT(BulletStatusC) {
     r.field<&BulletStatusC::damage>("damage");
@@ -82,8 +82,8 @@ void BulletStatusC::onTriggerEnter(eng::Collider& other) {
     if (row == HitRow::Attacker) popup = eng::instantiate(Popup.get(), there, transform().rotation());
 
     const int el = static_cast<int>(element);
-    popDamage = AttackType == AtkType::Physic ? status->OnDamage(totalDamage, el)
-                                              : status->OnMagicDamage(totalDamage, el);
+    popDamage =
+        AttackType == AtkType::Physic ? status->OnDamage(totalDamage, el) : status->OnMagicDamage(totalDamage, el);
 
     if (row == HitRow::Attacker && shooter) {
         if (auto* display = shooter->getComponent<ShowEnemyHealthC>())

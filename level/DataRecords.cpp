@@ -4,9 +4,9 @@
 
 namespace prowl {
 
-static const bool kRecordEnumNames = (eng::registerEnum<EqType>({"Weapon", "Armor"}),
-                                      eng::registerEnum<whileAtk>({"MeleeFwd", "Immobile", "WalkFree"}),
-                                      eng::registerEnum<ItType>({"Usable", "Equipment"}), true);
+static const bool kRecordEnumNames =
+    (eng::registerEnum<EqType>({"Weapon", "Armor"}), eng::registerEnum<whileAtk>({"MeleeFwd", "Immobile", "WalkFree"}),
+     eng::registerEnum<ItType>({"Usable", "Equipment"}), true);
 
 PROWL_RECORD(playerSetting) {
     r.field<&playerSetting::player>("player");

@@ -30,10 +30,8 @@ void RespawnMonsterC::update() {
     if (!eatgameplay::popshow) return;
     if (popup) {
         if (eng::GameObject* p = eng::instantiate(popup.get(), transform().position(), transform().rotation())) {
-            if (auto* text = p->getComponent<DamagePopupC>())
-                text->damage = "Exp " + std::to_string(kMealExp);
-            else
-                eng::Log::error("RespawnMonsterC: popup '" + p->name() + "' has no DamagePopupC; no text shown");
+            if (auto* text = p->getComponent<DamagePopupC>()) text->damage = "Exp " + std::to_string(kMealExp);
+            else eng::Log::error("RespawnMonsterC: popup '" + p->name() + "' has no DamagePopupC; no text shown");
         }
         eng::funds().add(keys::Coins, kMealCoins);
     }

@@ -48,8 +48,8 @@ void ShowEnemyHealthC::onGUI() {
     if (!show) return;
     const int percent = maxHp != 0 ? hp * 100 / maxHp : 0;
     const int halfScreen = eng::screen::width() / 2;
-    eng::gui::drawTexture({static_cast<float>(halfScreen - borderWidth / 2), kBorderY,
-                           static_cast<float>(borderWidth), static_cast<float>(borderHeigh)},
+    eng::gui::drawTexture({static_cast<float>(halfScreen - borderWidth / 2), kBorderY, static_cast<float>(borderWidth),
+                           static_cast<float>(borderHeigh)},
                           border);
     const float x = static_cast<float>(halfScreen) - hpBarWidth * 0.5f;
     eng::gui::drawTexture({x, hpBarY, barMultiply * static_cast<float>(percent), static_cast<float>(hpBarHeight)},

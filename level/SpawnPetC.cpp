@@ -46,10 +46,8 @@ void SpawnPetC::summon() {
     eng::Vec3 at = transform().position() + eng::Vec3{0, additionY, 0};
     eng::GameObject* pet = eng::instantiate(petPrefab.get(), at, summoner->transform().rotation());
     if (!pet) return;
-    if (auto* ai = pet->getComponent<AIfriendC>())
-        ai->master = summoner;
-    else
-        eng::Log::error(who + "pet '" + pet->name() + "' has no AIfriendC; it will not follow its master");
+    if (auto* ai = pet->getComponent<AIfriendC>()) ai->master = summoner;
+    else eng::Log::error(who + "pet '" + pet->name() + "' has no AIfriendC; it will not follow its master");
     atk->pet = pet;
 }
 

@@ -21,10 +21,8 @@ PROWL_COMPONENT(SpawnPlayerC) {
 }
 
 void SpawnPlayerC::start() {
-    if (eng::GameObject* present = eng::findWithTag("Player"))
-        placeExisting(*present);
-    else
-        spawnFresh();
+    if (eng::GameObject* present = eng::findWithTag("Player")) placeExisting(*present);
+    else spawnFresh();
 }
 
 void SpawnPlayerC::placeExisting(eng::GameObject& present) {
@@ -36,8 +34,7 @@ void SpawnPlayerC::placeExisting(eng::GameObject& present) {
         }
         // No such point in this scene: the player simply stays where it is.
         if (eng::GameObject* point = eng::find(st->spawnPointName))
-            present.transform().setPositionAndRotation(point->transform().position(),
-                                                       point->transform().rotation());
+            present.transform().setPositionAndRotation(point->transform().position(), point->transform().rotation());
     }
     AttackTriggerC* atk = present.getComponent<AttackTriggerC>();
     if (!atk || !atk->Maincam) return;
@@ -53,8 +50,7 @@ void SpawnPlayerC::spawnFresh() {
         eng::Log::error("SpawnPlayerC on '" + gameObject().name() + "': no player template set; nobody spawned");
         return;
     }
-    eng::GameObject* fresh =
-        eng::instantiate(player.get(), transform().position(), transform().rotation());
+    eng::GameObject* fresh = eng::instantiate(player.get(), transform().position(), transform().rotation());
     if (!fresh) return;
 
     mainCam = eng::findWithTag("MainCamera");
@@ -65,10 +61,8 @@ void SpawnPlayerC::spawnFresh() {
     std::vector<eng::GameObject*> enemies;
     eng::findAllWithTag("Enemy", enemies);
     for (eng::GameObject* e : enemies) {
-        if (auto* ai = e->getComponent<AIsetC>())
-            ai->followTarget = fresh;
-        else
-            eng::Log::error("SpawnPlayerC: enemy '" + e->name() + "' has no AIsetC; it is not pointed at the player");
+        if (auto* ai = e->getComponent<AIsetC>()) ai->followTarget = fresh;
+        else eng::Log::error("SpawnPlayerC: enemy '" + e->name() + "' has no AIsetC; it is not pointed at the player");
     }
 }
 

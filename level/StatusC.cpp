@@ -142,9 +142,7 @@ std::string StatusC::takeHit(int amount, int element, int defence) {
     return std::to_string(damage);
 }
 
-std::string StatusC::OnDamage(int amount, int element) {
-    return takeHit(amount, element, def + addDef + buffDef);
-}
+std::string StatusC::OnDamage(int amount, int element) { return takeHit(amount, element, def + addDef + buffDef); }
 
 std::string StatusC::OnMagicDamage(int amount, int element) {
     return takeHit(amount, element, mdef + addMdef + buffMdef);
@@ -290,12 +288,11 @@ void StatusC::playStatusClip(const eng::ClipRef& clip) {
 
 void StatusC::stopStatusClip(const eng::ClipRef& clip) {
     if (!clip || useStateMachine) return;
-    if (eng::Animation* anim = mainModel ? mainModel->getComponent<eng::Animation>() : nullptr)
-        anim->stop(clip->name);
+    if (eng::Animation* anim = mainModel ? mainModel->getComponent<eng::Animation>() : nullptr) anim->stop(clip->name);
 }
 
-eng::Routine StatusC::disable(bool& flag, eng::Ref<eng::GameObject> effectTemplate, eng::ClipRef clip,
-                              float dur, bool ownRotation, int resistance) {
+eng::Routine StatusC::disable(bool& flag, eng::Ref<eng::GameObject> effectTemplate, eng::ClipRef clip, float dur,
+                              bool ownRotation, int resistance) {
     if (flag || resisted(resistance)) co_return;
     flag = true;
     freeze = true;

@@ -36,15 +36,15 @@ struct resist {
 
 class StatusC : public eng::Component {
 public:
-    static constexpr int kElementCount = 5;         // Normal, Fire, Ice, Earth, Lightning
-    static constexpr int kExpPaymentBonus = 25;     // coins and score on top of every gain
+    static constexpr int kElementCount = 5;      // Normal, Fire, Ice, Earth, Lightning
+    static constexpr int kExpPaymentBonus = 25;  // coins and score on top of every gain
     static constexpr int kLevelUpStatusPoints = 5;
     static constexpr int kLevelUpHealth = 20;
     static constexpr int kLevelUpMana = 10;
     static constexpr int kMaxExpGrowthPercent = 125;
     static constexpr int kPoisonPercentPerTick = 2;
     static constexpr float kPoisonTickSeconds = 0.7f;
-    static constexpr int kStatusAnimLayer = 25;     // stun and web clips play over everything
+    static constexpr int kStatusAnimLayer = 25;  // stun and web clips play over everything
 
     std::string characterName = "";
     int characterId = 0;
@@ -129,8 +129,8 @@ private:
     eng::GameObject* attachEffect(eng::GameObject* templ, bool ownRotation);
     void playStatusClip(const eng::ClipRef& clip);
     void stopStatusClip(const eng::ClipRef& clip);
-    eng::Routine disable(bool& flag, eng::Ref<eng::GameObject> effectTemplate, eng::ClipRef clip,
-                         float dur, bool ownRotation, int resistance);
+    eng::Routine disable(bool& flag, eng::Ref<eng::GameObject> effectTemplate, eng::ClipRef clip, float dur,
+                         bool ownRotation, int resistance);
     eng::Routine buff(bool& flag, int& value, int amount, float dur);
 };
 

@@ -29,10 +29,8 @@ void TeleporterC::onTriggerEnter(eng::Collider& other) {
     eng::GameObject& who = other.gameObject();
     if (!who.compareTag("Player")) return;
     if (!mapAllowed()) return;
-    if (StatusC* st = who.getComponent<StatusC>())
-        st->spawnPointName = spawnPointName;
-    else
-        eng::Log::error("TeleporterC: player '" + who.name() + "' has no StatusC; its spawn point is not recorded");
+    if (StatusC* st = who.getComponent<StatusC>()) st->spawnPointName = spawnPointName;
+    else eng::Log::error("TeleporterC: player '" + who.name() + "' has no StatusC; its spawn point is not recorded");
     arrivalPoint = spawnPointName;
     eng::world().loadScene(teleportToMap);
 }

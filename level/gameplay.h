@@ -36,9 +36,9 @@ inline constexpr int kMission6Enemies[] = {1, 2, 6, 7, 5, 8, 9, 24, 21, 15};
 inline constexpr int kMission7Enemies[] = {1, 2, 6, 7, 5, 8, 9, 12, 13, 24, 21, 15};
 inline constexpr int kMission8Enemies[] = {1, 2, 6, 7, 5, 8, 9, 12, 13, 24, 21, 15, 16, 17, 18};
 inline constexpr int kMission9Enemies[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-inline constexpr std::span<const int> kMissionEnemyTable[] = {
-    kMission1Enemies, kMission2Enemies, kMission3Enemies, kMission4Enemies, kMission5Enemies,
-    kMission6Enemies, kMission7Enemies, kMission8Enemies, kMission9Enemies};
+inline constexpr std::span<const int> kMissionEnemyTable[] = {kMission1Enemies, kMission2Enemies, kMission3Enemies,
+                                                              kMission4Enemies, kMission5Enemies, kMission6Enemies,
+                                                              kMission7Enemies, kMission8Enemies, kMission9Enemies};
 // Missions from here to kLastMission activate the whole roster.
 inline constexpr int kWholeRosterFirstMission = 10;
 inline constexpr int kLastMission = 20;
@@ -49,8 +49,8 @@ struct ProgressStep {
     int lastMission;
     float step;
 };
-inline constexpr ProgressStep kProgressSteps[] = {
-    {1, 1, 0.8f}, {2, 2, 0.5f}, {3, 4, 0.3f}, {5, 6, 0.2f}, {7, 14, 0.1f}, {15, 20, 0.05f}};
+inline constexpr ProgressStep kProgressSteps[] = {{1, 1, 0.8f}, {2, 2, 0.5f},  {3, 4, 0.3f},
+                                                  {5, 6, 0.2f}, {7, 14, 0.1f}, {15, 20, 0.05f}};
 
 class gameplay : public eng::Component {
 public:

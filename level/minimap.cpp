@@ -14,8 +14,6 @@ void minimap::lateUpdate() {
     transform().setPosition(p);
 }
 
-PROWL_COMPONENT(minimap) {
-    r.field<&minimap::target>("target");
-}
+PROWL_COMPONENT(minimap) { r.field<&minimap::target>("target"); }
 
 }  // namespace prowl

@@ -11,10 +11,9 @@ PROWL_STATICS_RESET(FirstScript, { FirstScript::instance = nullptr; });
 
 void FirstScript::awake() {
     // A destroyed first object reads as empty, so a new one may take its place.
-    if (instance)
-        return;
+    if (instance) return;
     instance = this;
     eng::world().dontDestroyOnLoad(&gameObject());
 }
 
-} // namespace prowl
+}  // namespace prowl

@@ -15,4 +15,4 @@ public:
     void awake() override;
 };
 
-} // namespace prowl
+}  // namespace prowl

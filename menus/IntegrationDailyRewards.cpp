@@ -6,16 +6,13 @@
 
 namespace prowl {
 
-PROWL_COMPONENT(IntegrationDailyRewards) {
-    r.method<&IntegrationDailyRewards::OnRewardClaimed>("OnRewardClaimed");
-}
+PROWL_COMPONENT(IntegrationDailyRewards) { r.method<&IntegrationDailyRewards::OnRewardClaimed>("OnRewardClaimed"); }
 
 void IntegrationDailyRewards::onEnable() {
     // The handler holds a weak reference: a claim after this component is gone pays nothing.
     eng::Ref<IntegrationDailyRewards> self(this);
     token_ = RewardsTimer::instance().subscribeDaily([self](int day) {
-        if (self)
-            self->OnRewardClaimed(day);
+        if (self) self->OnRewardClaimed(day);
     });
 }
 
@@ -29,4 +26,4 @@ void IntegrationDailyRewards::OnRewardClaimed(int day) {
                         "IntegrationDailyRewards: no daily reward for day " + std::to_string(day));
 }
 
-} // namespace prowl
+}  // namespace prowl

@@ -21,4 +21,4 @@ private:
     RewardsTimer::Token token_ = 0;
 };
 
-} // namespace prowl
+}  // namespace prowl

@@ -6,16 +6,13 @@
 
 namespace prowl {
 
-PROWL_COMPONENT(IntegrationTimedRewards) {
-    r.method<&IntegrationTimedRewards::OnRewardClaimed>("OnRewardClaimed");
-}
+PROWL_COMPONENT(IntegrationTimedRewards) { r.method<&IntegrationTimedRewards::OnRewardClaimed>("OnRewardClaimed"); }
 
 void IntegrationTimedRewards::onEnable() {
     // The handler holds a weak reference: a claim after this component is gone pays nothing.
     eng::Ref<IntegrationTimedRewards> self(this);
     token_ = RewardsTimer::instance().subscribeTimed([self](int index) {
-        if (self)
-            self->OnRewardClaimed(index);
+        if (self) self->OnRewardClaimed(index);
     });
 }
 
@@ -29,4 +26,4 @@ void IntegrationTimedRewards::OnRewardClaimed(int index) {
                         "IntegrationTimedRewards: no timed reward for index " + std::to_string(index));
 }
 
-} // namespace prowl
+}  // namespace prowl

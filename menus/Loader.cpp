@@ -18,9 +18,7 @@ PROWL_COMPONENT(Loader) {
     r.field<&Loader::speed>("speed");
 }
 
-void Loader::awake() {
-    AndroidTool::single().IniVersion();
-}
+void Loader::awake() { AndroidTool::single().IniVersion(); }
 
 void Loader::start() {
     startRoutine(RotateTips());
@@ -28,8 +26,7 @@ void Loader::start() {
 }
 
 std::string Loader::sceneToLoad() const {
-    if (UseTutorial && eng::prefs().getInt(keys::Tutorial) != 1)
-        return Tutorial;
+    if (UseTutorial && eng::prefs().getInt(keys::Tutorial) != 1) return Tutorial;
     return levelToLoad;
 }
 
@@ -37,8 +34,7 @@ eng::Routine Loader::RotateTips() {
     // Without tips there is nothing to rotate; the bar and the load go on regardless.
     while (!tips.empty()) {
         int r = eng::Random::global().range(0, static_cast<int>(tips.size()));
-        if (txtTip)
-            txtTip->text = tips[static_cast<size_t>(r)];
+        if (txtTip) txtTip->text = tips[static_cast<size_t>(r)];
         co_await eng::Seconds(kTipSeconds);
     }
 }
@@ -50,8 +46,7 @@ eng::Routine Loader::ActivateScene() {
 }
 
 void Loader::update() {
-    if (!fillImage)
-        return;
+    if (!fillImage) return;
     if (fillImage->fillAmount() < 1.f) {
         fillImage->setFillAmount(fillImage->fillAmount() + eng::time().deltaTime * speed);
         if (auto* percent = fillImage->gameObject().getComponentInChildren<eng::Text>())
@@ -61,4 +56,4 @@ void Loader::update() {
     }
 }
 
-} // namespace prowl
+}  // namespace prowl

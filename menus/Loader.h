@@ -44,4 +44,4 @@ public:
     eng::Routine ActivateScene();
 };
 
-} // namespace prowl
+}  // namespace prowl

@@ -13,10 +13,9 @@ PROWL_COMPONENT(MapChoice) {
 }
 
 std::string MapChoice::chosenScene() const {
-    return eng::prefs().getString(keys::SceneSelection) == SceneSelection::kJungle ? jungleScene
-                                                                                  : safariScene;
+    return eng::prefs().getString(keys::SceneSelection) == SceneSelection::kJungle ? jungleScene : safariScene;
 }
 
 void MapChoice::start() { eng::world().loadScene(chosenScene()); }
 
-} // namespace prowl
+}  // namespace prowl

@@ -20,4 +20,4 @@ public:
     std::string chosenScene() const;
 };
 
-} // namespace prowl
+}  // namespace prowl

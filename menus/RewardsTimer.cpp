@@ -18,7 +18,7 @@ PROWL_STATICS_RESET(RewardsTimer, { RewardsTimer::instance().reset(); });
 namespace {
 // Days since the epoch never reach this; it marks "never claimed".
 constexpr int kNeverClaimed = -1;
-} // namespace
+}  // namespace
 
 RewardsTimer& RewardsTimer::instance() {
     static RewardsTimer single = [] {
@@ -67,19 +67,15 @@ void RewardsTimer::fire(const std::vector<Subscriber>& subs, int value) {
     // A copy: handlers may subscribe or unsubscribe while the event runs.
     std::vector<Subscriber> copy = subs;
     for (const Subscriber& s : copy)
-        if (s.handler)
-            s.handler(value);
+        if (s.handler) s.handler(value);
 }
 
 const Reward* RewardsTimer::timedReward(int index) const {
-    if (index < 0 || static_cast<size_t>(index) >= timedRewards.size())
-        return nullptr;
+    if (index < 0 || static_cast<size_t>(index) >= timedRewards.size()) return nullptr;
     return &timedRewards[static_cast<size_t>(index)];
 }
 
-bool RewardsTimer::timedReady() const {
-    return timedSecondsLeft() <= 0.f;
-}
+bool RewardsTimer::timedReady() const { return timedSecondsLeft() <= 0.f; }
 
 float RewardsTimer::timedSecondsLeft() const {
     double left = timerStart_ + timedInterval - now();
@@ -87,40 +83,31 @@ float RewardsTimer::timedSecondsLeft() const {
 }
 
 bool RewardsTimer::claimTimed(int index) {
-    if (!timedReady() || !timedReward(index))
-        return false;
+    if (!timedReady() || !timedReward(index)) return false;
     timerStart_ = now();
     fire(timedSubs_, index);
     return true;
 }
 
-int RewardsTimer::today() const {
-    return daySource_ ? daySource_() : systemDay();
-}
+int RewardsTimer::today() const { return daySource_ ? daySource_() : systemDay(); }
 
 const Reward* RewardsTimer::dailyReward(int day) const {
-    if (dailyRewards.empty())
-        return nullptr;
+    if (dailyRewards.empty()) return nullptr;
     int n = static_cast<int>(dailyRewards.size());
     int i = ((day % n) + n) % n;
     return &dailyRewards[static_cast<size_t>(i)];
 }
 
-bool RewardsTimer::dailyReady() const {
-    return eng::prefs().getInt(kLastDailyKey, kNeverClaimed) != today();
-}
+bool RewardsTimer::dailyReady() const { return eng::prefs().getInt(kLastDailyKey, kNeverClaimed) != today(); }
 
 bool RewardsTimer::claimDaily(int day) {
-    if (day != today() || !dailyReady() || !dailyReward(day))
-        return false;
+    if (day != today() || !dailyReady() || !dailyReward(day)) return false;
     eng::prefs().setInt(kLastDailyKey, day);
     fire(dailySubs_, day);
     return true;
 }
 
-void RewardsTimer::setDaySource(std::function<int()> source) {
-    daySource_ = std::move(source);
-}
+void RewardsTimer::setDaySource(std::function<int()> source) { daySource_ = std::move(source); }
 
 void creditClaimedReward(const Reward* r, const std::string& missing) {
     if (!r) {
@@ -134,4 +121,4 @@ void creditClaimedReward(const Reward* r, const std::string& missing) {
     prefs.save();
 }
 
-} // namespace prowl
+}  // namespace prowl

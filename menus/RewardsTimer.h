@@ -96,4 +96,4 @@ private:
     std::function<int()> daySource_;
 };
 
-} // namespace prowl
+}  // namespace prowl

@@ -26,16 +26,14 @@ PROWL_COMPONENT(SceneSelection) {
 
 namespace {
 void setActive(eng::GameObject* o, bool on) {
-    if (o)
-        o->setActive(on);
+    if (o) o->setActive(on);
 }
-} // namespace
+}  // namespace
 
 void SceneSelection::start() {
     scorecount = eng::prefs().getInt(keys::Totalscore);
     purchase = eng::prefs().getInt(keys::Purchase);
-    if (scoretxt)
-        scoretxt->text = std::to_string(scorecount);
+    if (scoretxt) scoretxt->text = std::to_string(scorecount);
 }
 
 void SceneSelection::update() {
@@ -74,11 +72,7 @@ void SceneSelection::ifVideoWatched() {
     setActive(watchVideoPanel, false);
 }
 
-void SceneSelection::watchVideo() {
-    setActive(watchVideoPanel, false);
-}
-void SceneSelection::NowatchVideo() {
-    setActive(watchVideoPanel, false);
-}
+void SceneSelection::watchVideo() { setActive(watchVideoPanel, false); }
+void SceneSelection::NowatchVideo() { setActive(watchVideoPanel, false); }
 
-} // namespace prowl
+}  // namespace prowl

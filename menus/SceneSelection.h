@@ -40,4 +40,4 @@ public:
     void NowatchVideo();
 };
 
-} // namespace prowl
+}  // namespace prowl

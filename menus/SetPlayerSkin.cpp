@@ -17,8 +17,7 @@ PROWL_COMPONENT(SetPlayerSkin) {
 
 void SetPlayerSkin::start() {
     choice = eng::prefs().getInt(keys::SetTexture);
-    if (choice < 1)
-        return;
+    if (choice < 1) return;
     // The stored skin comes from another scene's shop; this level may list fewer skins.
     if (static_cast<size_t>(choice) >= Skins.size() || !Skins[static_cast<size_t>(choice)]) {
         eng::Log::error("SetPlayerSkin on '" + gameObject().name() + "': no skin object at index " +
@@ -28,8 +27,7 @@ void SetPlayerSkin::start() {
     // The animal's data shows skin 0; the chosen skin takes its place before the effect re-binds.
     for (size_t k = 0; k < Skins.size(); ++k)
         if (Skins[k]) Skins[k]->setActive(k == static_cast<size_t>(choice));
-    if (auto* effect = Skins[static_cast<size_t>(choice)]->getComponent<MeshParticleEffect>())
-        effect->Refresh();
+    if (auto* effect = Skins[static_cast<size_t>(choice)]->getComponent<MeshParticleEffect>()) effect->Refresh();
 }
 
-} // namespace prowl
+}  // namespace prowl

@@ -19,4 +19,4 @@ public:
     void start() override;
 };
 
-} // namespace prowl
+}  // namespace prowl

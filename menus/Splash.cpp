@@ -4,17 +4,13 @@
 
 namespace prowl {
 
-PROWL_COMPONENT(Splash) {
-    r.method<&Splash::gotoscene1>("gotoscene1");
-}
+PROWL_COMPONENT(Splash) { r.method<&Splash::gotoscene1>("gotoscene1"); }
 
-void Splash::start() {
-    startRoutine(Wait());
-}
+void Splash::start() { startRoutine(Wait()); }
 
 eng::Routine Splash::Wait() {
     co_await eng::Seconds(kWaitSeconds);
     eng::world().loadScene(kNextScene);
 }
 
-} // namespace prowl
+}  // namespace prowl

@@ -20,4 +20,4 @@ public:
     eng::Routine Wait();
 };
 
-} // namespace prowl
+}  // namespace prowl

@@ -39,71 +39,47 @@ PROWL_COMPONENT(guimenu) {
 
 PROWL_STATICS_RESET(guimenu, { guimenu::onQuit = &guimenu::logQuit; });
 
-void guimenu::logQuit() {
-    eng::Log::info("quit");
-}
+void guimenu::logQuit() { eng::Log::info("quit"); }
 
 void guimenu::start() {
     eng::time().timeScale = 1.f;
-    if (quitMenu)
-        quitMenu->setActive(false);
+    if (quitMenu) quitMenu->setActive(false);
     AndroidTool::single().UpdateVersion(kefuobj, moregameobj, yinsiobj);
 }
 
-void guimenu::PlayGame() {
-    eng::world().loadScene(kPlayScene);
-}
+void guimenu::PlayGame() { eng::world().loadScene(kPlayScene); }
 
 void guimenu::triggerAudio() {
     bool mute = eng::Listener::volume() > 0.f;
     eng::Listener::setVolume(mute ? 0.f : 1.f);
-    if (!volumeBtn)
-        return;
+    if (!volumeBtn) return;
     auto* image = volumeBtn->getComponent<eng::Image>();
-    if (!image)
-        return;
+    if (!image) return;
     const char* name = mute ? kSoundOffSprite : kSoundOnSprite;
     // A missing sprite leaves the old picture: the sound state itself has changed anyway.
-    if (eng::TextureRef sprite = eng::resources().findTexture(name))
-        image->sprite = sprite;
-    else
-        eng::Log::warning(std::string("guimenu: no sprite named '") + name + "' for the sound button");
+    if (eng::TextureRef sprite = eng::resources().findTexture(name)) image->sprite = sprite;
+    else eng::Log::warning(std::string("guimenu: no sprite named '") + name + "' for the sound button");
 }
 
-void guimenu::KeFU() {
-    AndroidTool::single().KeFu();
-}
-void guimenu::yinsi() {
-    AndroidTool::single().YinSiCallBack();
-}
-void guimenu::MoreGame() {
-    AndroidTool::single().MoreGame();
-}
-void guimenu::OppoNt() {
-    AndroidTool::single().MoreGame();
-}
-void guimenu::ExitGame() {
-    AndroidTool::single().ExitCallBack();
-}
+void guimenu::KeFU() { AndroidTool::single().KeFu(); }
+void guimenu::yinsi() { AndroidTool::single().YinSiCallBack(); }
+void guimenu::MoreGame() { AndroidTool::single().MoreGame(); }
+void guimenu::OppoNt() { AndroidTool::single().MoreGame(); }
+void guimenu::ExitGame() { AndroidTool::single().ExitCallBack(); }
 
 void guimenu::NoPress() {
-    if (quitMenu)
-        quitMenu->setActive(false);
-    if (Mainmenu)
-        Mainmenu->setActive(true);
+    if (quitMenu) quitMenu->setActive(false);
+    if (Mainmenu) Mainmenu->setActive(true);
     ok();
 }
 
 void guimenu::YesPress() {
-    if (onQuit)
-        onQuit();
+    if (onQuit) onQuit();
 }
 
 void guimenu::ok() {
-    if (play)
-        play->setEnabled(true);
-    if (volumeBtn)
-        volumeBtn->setEnabled(true);
+    if (play) play->setEnabled(true);
+    if (volumeBtn) volumeBtn->setEnabled(true);
 }
 
-} // namespace prowl
+}  // namespace prowl

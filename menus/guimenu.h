@@ -55,4 +55,4 @@ public:
     void ok();
 };
 
-} // namespace prowl
+}  // namespace prowl

@@ -51,14 +51,12 @@ PROWL_STATICS_RESET(inappurchase, {
 
 namespace {
 void setActive(eng::GameObject* o, bool on) {
-    if (o)
-        o->setActive(on);
+    if (o) o->setActive(on);
 }
-} // namespace
+}  // namespace
 
 void inappurchase::fault(const std::string& text) {
-    if (reported_.insert(text).second)
-        eng::Log::error("inappurchase on '" + gameObject().name() + "': " + text);
+    if (reported_.insert(text).second) eng::Log::error("inappurchase on '" + gameObject().name() + "': " + text);
 }
 
 eng::GameObject* inappurchase::skinAt(int animal, int texture, const char* step) {
@@ -77,8 +75,7 @@ eng::GameObject* inappurchase::skinAt(int animal, int texture, const char* step)
 }
 
 bool inappurchase::priceAt(int animal, int texture, const char* step, int& price) {
-    if (!skinAt(animal, texture, step))
-        return false;
+    if (!skinAt(animal, texture, step)) return false;
     const auto& prices = playerData[static_cast<size_t>(animal)].prices;
     if (texture >= static_cast<int>(prices.size())) {
         fault(std::string(step) + ": animal " + std::to_string(animal) + " has no price for skin " +
@@ -89,11 +86,10 @@ bool inappurchase::priceAt(int animal, int texture, const char* step, int& price
     return true;
 }
 
-void inappurchase::setPanel(std::vector<eng::Ref<eng::GameObject>>& list, const char* listName, int i,
-                            bool on) {
+void inappurchase::setPanel(std::vector<eng::Ref<eng::GameObject>>& list, const char* listName, int i, bool on) {
     if (i < 0 || static_cast<size_t>(i) >= list.size()) {
-        fault(std::string(listName) + " has no entry " + std::to_string(i) + " (" +
-              std::to_string(list.size()) + " entries)");
+        fault(std::string(listName) + " has no entry " + std::to_string(i) + " (" + std::to_string(list.size()) +
+              " entries)");
         return;
     }
     setActive(list[static_cast<size_t>(i)], on);
@@ -101,14 +97,12 @@ void inappurchase::setPanel(std::vector<eng::Ref<eng::GameObject>>& list, const 
 
 void inappurchase::showPrice(int animal, int texture, const char* step) {
     int price = 0;
-    if (priceAt(animal, texture, step, price) && Playerprice)
-        Playerprice->text = std::to_string(price);
+    if (priceAt(animal, texture, step, price) && Playerprice) Playerprice->text = std::to_string(price);
 }
 
 void inappurchase::showPurchaseState(const char* step) {
     eng::GameObject* skin = skinAt(playerNo, textureNo, step);
-    if (!skin)
-        return;
+    if (!skin) return;
     // Values other than 0 and 1 leave both buttons as they are.
     int owned = eng::prefs().getInt(skin->name());
     if (owned == 0) {
@@ -123,8 +117,7 @@ void inappurchase::showPurchaseState(const char* step) {
 
 void inappurchase::showBalance() {
     scorecount = eng::funds().balance(keys::Coins);
-    if (scoretxt)
-        scoretxt->text = std::to_string(scorecount);
+    if (scoretxt) scoretxt->text = std::to_string(scorecount);
 }
 
 void inappurchase::start() {
@@ -135,14 +128,12 @@ void inappurchase::start() {
         // A finished game locks every skin again except each animal's first.
         for (const playerSetting& animal : playerData)
             for (size_t i = 1; i < animal.player.size(); ++i)
-                if (animal.player[i])
-                    prefs.setInt(animal.player[i]->name(), 0);
+                if (animal.player[i]) prefs.setInt(animal.player[i]->name(), 0);
         prefs.setInt(keys::CurrentQuest, 0);
         prefs.setInt(keys::GameEnd, 0);
     }
     if (prefs.getInt(keys::CurrentQuest) > kQuestForSecondSkin)
-        if (eng::GameObject* skin = skinAt(0, 1, "quest unlock"))
-            prefs.setInt(skin->name(), 1);
+        if (eng::GameObject* skin = skinAt(0, 1, "quest unlock")) prefs.setInt(skin->name(), 1);
 }
 
 void inappurchase::update() {
@@ -176,8 +167,7 @@ void inappurchase::update() {
     // bring the back control back after moving to the last one.
     if (playerNo == last) {
         setActive(otherThings[1], false);
-        if (several)
-            setActive(otherThings[0], true);
+        if (several) setActive(otherThings[0], true);
     } else if (playerNo == 0) {
         setActive(otherThings[0], false);
         setActive(otherThings[1], true);
@@ -188,14 +178,12 @@ void inappurchase::update() {
 }
 
 void inappurchase::nexttextures() {
-    if (playerNo >= animalCount() - 1)
-        return;
+    if (playerNo >= animalCount() - 1) return;
     showAnimal(playerNo + 1, "nexttextures");
 }
 
 void inappurchase::bcktextures() {
-    if (playerNo <= 0)
-        return;
+    if (playerNo <= 0) return;
     showAnimal(playerNo - 1, "bcktextures");
 }
 
@@ -203,8 +191,7 @@ void inappurchase::showAnimal(int animal, const char* step) {
     int previous = playerNo;
     textureNo = 0;
     playerNo = animal;
-    for (const auto& skin : playerData[static_cast<size_t>(playerNo)].player)
-        setActive(skin, false);
+    for (const auto& skin : playerData[static_cast<size_t>(playerNo)].player) setActive(skin, false);
     setPanel(PlayerSets, "PlayerSets", playerNo, true);
     setPanel(TexturePnls, "TexturePnls", playerNo, true);
     setPanel(PlayerSets, "PlayerSets", previous, false);
@@ -217,8 +204,7 @@ void inappurchase::showAnimal(int animal, const char* step) {
 void inappurchase::ChooseTexture(int x) {
     // A button bound to a skin the data does not have changes nothing.
     eng::GameObject* chosen = skinAt(playerNo, x, "ChooseTexture");
-    if (!chosen)
-        return;
+    if (!chosen) return;
     setActive(skinAt(playerNo, textureNo, "ChooseTexture"), false);
     textureNo = x;
     showPrice(playerNo, x, "ChooseTexture");
@@ -230,14 +216,11 @@ void inappurchase::ChooseTexture(int x) {
     }
 }
 
-void inappurchase::openBuyPnl() {
-    setActive(BuyPnl, true);
-}
+void inappurchase::openBuyPnl() { setActive(BuyPnl, true); }
 
 void inappurchase::openbuyy() {
     int price = 0;
-    if (!priceAt(playerNo, textureNo, "openbuyy", price))
-        return;
+    if (!priceAt(playerNo, textureNo, "openbuyy", price)) return;
     if (scorecount < price) {
         eng::Log::info("222222222222");
         setActive(NotEnough, true);
@@ -250,8 +233,7 @@ void inappurchase::openbuyy() {
 
 void inappurchase::buy() {
     int price = 0;
-    if (!priceAt(playerNo, textureNo, "buy", price))
-        return;
+    if (!priceAt(playerNo, textureNo, "buy", price)) return;
     eng::GameObject* skin = skinAt(playerNo, textureNo, "buy");
     setActive(playbtn, true);
     setActive(buyy, false);
@@ -271,13 +253,9 @@ void inappurchase::close() {
     setActive(playbtn, false);
 }
 
-void inappurchase::NoWatchVideo() {
-    close();
-}
+void inappurchase::NoWatchVideo() { close(); }
 
-void inappurchase::addVideoCoins() {
-    eng::funds().add(keys::Coins, kVideoCoins);
-}
+void inappurchase::addVideoCoins() { eng::funds().add(keys::Coins, kVideoCoins); }
 
 void inappurchase::AddCoin() {
     // Bound to the static helper, not to this shop: the video may finish after the shop is gone.
@@ -286,16 +264,10 @@ void inappurchase::AddCoin() {
     eng::Log::info("看视频");
 }
 
-void inappurchase::AddCoinCallBack() {
-    addVideoCoins();
-}
+void inappurchase::AddCoinCallBack() { addVideoCoins(); }
 
-void inappurchase::play() {
-    eng::world().loadScene(kPlayScene);
-}
+void inappurchase::play() { eng::world().loadScene(kPlayScene); }
 
-void inappurchase::GotoHome() {
-    eng::world().loadScene(kHomeScene);
-}
+void inappurchase::GotoHome() { eng::world().loadScene(kHomeScene); }
 
-} // namespace prowl
+}  // namespace prowl

@@ -25,9 +25,9 @@ namespace prowl {
 class inappurchase : public eng::Component {
 public:
     static constexpr int kVideoCoins = 2000;
-    static constexpr int kInterstitialFromSkin = 2; // skins from this index on show an interstitial
-    static constexpr int kQuestForSecondSkin = 12;  // a "currentQuest" above this owns skin 1
-    static constexpr int kAnimalCount = 3;          // entries of a fresh playerData
+    static constexpr int kInterstitialFromSkin = 2;  // skins from this index on show an interstitial
+    static constexpr int kQuestForSecondSkin = 12;   // a "currentQuest" above this owns skin 1
+    static constexpr int kAnimalCount = 3;           // entries of a fresh playerData
     static constexpr const char* kPlayScene = "Loading";
     static constexpr const char* kHomeScene = "LoadingBeforeMenu";
 
@@ -49,7 +49,7 @@ public:
     int playerNo = 0;
     int scorecount = 0;
     std::vector<playerSetting> playerData = std::vector<playerSetting>(kAnimalCount);
-    std::vector<eng::Ref<eng::GameObject>> camPos; // the camera spots (their transforms)
+    std::vector<eng::Ref<eng::GameObject>> camPos;  // the camera spots (their transforms)
     bool temp = false;
 
     void start() override;
@@ -90,4 +90,4 @@ private:
     std::set<std::string> reported_;
 };
 
-} // namespace prowl
+}  // namespace prowl

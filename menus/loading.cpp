@@ -16,32 +16,26 @@ PROWL_COMPONENT(loading) {
 
 namespace {
 void showText(eng::Text* t, bool on) {
-    if (t)
-        t->gameObject().setActive(on);
+    if (t) t->gameObject().setActive(on);
 }
-} // namespace
+}  // namespace
 
 void loading::start() {
-    if (tapbtn)
-        tapbtn->setActive(false);
+    if (tapbtn) tapbtn->setActive(false);
     showText(loadingtxt, true);
     showText(taptxt, false);
 }
 
 void loading::update() {
-    if (!im)
-        return;
+    if (!im) return;
     im->setFillAmount(im->fillAmount() + kFillPerFrame);
     if (im->fillAmount() > kShowTapAbove) {
         showText(loadingtxt, false);
         showText(taptxt, true);
-        if (tapbtn)
-            tapbtn->setActive(true);
+        if (tapbtn) tapbtn->setActive(true);
     }
 }
 
-void loading::runscene() {
-    eng::world().loadScene(kNextScene);
-}
+void loading::runscene() { eng::world().loadScene(kNextScene); }
 
-} // namespace prowl
+}  // namespace prowl

@@ -30,4 +30,4 @@ public:
     void runscene();
 };
 
-} // namespace prowl
+}  // namespace prowl

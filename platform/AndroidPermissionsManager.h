@@ -25,8 +25,7 @@ public:
     static inline std::unique_ptr<PermissionsPlugin> m_PermissionService;
 
     static bool IsPermissionGranted(const std::string& permissionName);
-    static void RequestPermission(const std::vector<std::string>& permissionNames,
-                                  AndroidPermissionCallback& callback);
+    static void RequestPermission(const std::vector<std::string>& permissionNames, AndroidPermissionCallback& callback);
 
 private:
     static eng::HostActivity& GetActivity();

@@ -29,9 +29,9 @@ bool AndroidPermissionsUsage::CheckPermissions() {
 
 void AndroidPermissionsUsage::AskForGrantPermissions() {
     if (!callback_)
-        callback_ = std::make_unique<AndroidPermissionCallback>(
-            [](const std::string&) { eng::Log::info(kGrantedText); },
-            [](const std::string&) { eng::Log::info(kDeniedText); });
+        callback_ =
+            std::make_unique<AndroidPermissionCallback>([](const std::string&) { eng::Log::info(kGrantedText); },
+                                                        [](const std::string&) { eng::Log::info(kDeniedText); });
     AndroidPermissionsManager::RequestPermission(permissionNames, *callback_);
 }
 

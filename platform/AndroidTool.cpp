@@ -48,8 +48,7 @@ const char* androidToolEnumName(AndroidToolEnum id) {
     return "?";
 }
 
-AndroidTool::AdCallBack::AdCallBack(std::function<void()> fn)
-    : fn_(std::move(fn)), id_(fn_ ? nextCallbackId() : 0) {}
+AndroidTool::AdCallBack::AdCallBack(std::function<void()> fn) : fn_(std::move(fn)), id_(fn_ ? nextCallbackId() : 0) {}
 
 AndroidTool::AndroidTool() {
     for (AndroidToolEnum id : kAllIds) actions[static_cast<int>(id)] = AdCallBack();

@@ -59,8 +59,8 @@ public:
     };
 
     std::set<std::string> granted;
-    bool userAllows = true;       // the answer the user gives to each request
-    bool answerAtOnce = true;     // false: requests wait for answerPending()
+    bool userAllows = true;    // the answer the user gives to each request
+    bool answerAtOnce = true;  // false: requests wait for answerPending()
 
     bool IsPermissionGranted(eng::HostActivity& activity, const std::string& permissionName) override;
     void RequestPermissionAsync(eng::HostActivity& activity, const std::vector<std::string>& permissionNames,

@@ -390,10 +390,8 @@ void AttackTriggerC::Aiming() {
     auto* cam = Maincam->getComponent<eng::Camera>();
     if (!cam) return;
     eng::Ray ray = cam->viewportPointToRay({0.5f, 0.5f});
-    if (auto hit = eng::physics::raycast(ray.origin, ray.direction))
-        attackPoint->transform().lookAt(hit->point);
-    else
-        attackPoint->transform().setRotation(Maincam->transform().rotation());
+    if (auto hit = eng::physics::raycast(ray.origin, ray.direction)) attackPoint->transform().lookAt(hit->point);
+    else attackPoint->transform().setRotation(Maincam->transform().rotation());
 }
 
 void AttackTriggerC::Flinch(Vec3 dir) {
@@ -429,7 +427,8 @@ void AttackTriggerC::onGUI() {
                             std::to_string(skillEquip) + " is not a skill slot; its icon is not drawn");
         warnedSkillEquip_ = true;
     } else if (bothSet(skillEquip)) {
-        eng::gui::drawTexture({float(w - s - 28), float(h - s - 20), float(s), float(s)}, skillIcon[size_t(skillEquip)]);
+        eng::gui::drawTexture({float(w - s - 28), float(h - s - 20), float(s), float(s)},
+                              skillIcon[size_t(skillEquip)]);
     }
     if (bothSet(0))
         eng::gui::drawTexture({float(w - s - 50), float(h - s - 50), float(s / 2), float(s / 2)}, skillIcon[0]);

@@ -43,15 +43,15 @@ struct AtkSound {
 class AttackTriggerC : public eng::Component {
 public:
     static constexpr int kSlots = 3;
-    static constexpr float kComboRestart = 0.5f;   // a trigger later than this after nextFire starts over
-    static constexpr float kComboRecover = 0.8f;   // AttackCombo gives control back after this
-    static constexpr float kClipTail = 0.3f;       // the end of a clip that later actions may cut
-    static constexpr float kLungeSpeed = 5;        // m/s
+    static constexpr float kComboRestart = 0.5f;  // a trigger later than this after nextFire starts over
+    static constexpr float kComboRecover = 0.8f;  // AttackCombo gives control back after this
+    static constexpr float kClipTail = 0.3f;      // the end of a clip that later actions may cut
+    static constexpr float kLungeSpeed = 5;       // m/s
     static constexpr float kLungeSeconds = 0.2f;
-    static constexpr float kKnockSpeed = 6;        // m/s
+    static constexpr float kKnockSpeed = 6;  // m/s
     static constexpr float kKnockSeconds = 0.2f;
     static constexpr float kInfoSeconds = 2;
-    static constexpr int kInfoMaxLevel = 3;        // up to this level the skill button only explains
+    static constexpr int kInfoMaxLevel = 3;  // up to this level the skill button only explains
     static constexpr int kChargesPerLevel = 2;
     static constexpr int kComboLayer = 15;
     static constexpr int kSkillLayer = 16;

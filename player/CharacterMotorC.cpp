@@ -127,8 +127,8 @@ Vec3 CharacterMotorC::applyInputVelocityChange(Vec3 velocity, float dt) {
         // Slide down the fall line; the stick only steers the slide.
         Vec3 d = Vec3(groundNormal.x, 0, groundNormal.z).normalized();
         Vec3 p = Vec3::project(inputMoveDirection, d);
-        desired = (d + p * sliding.speedControl + (inputMoveDirection - p) * sliding.sidewaysControl) *
-                  sliding.slidingSpeed;
+        desired =
+            (d + p * sliding.speedControl + (inputMoveDirection - p) * sliding.sidewaysControl) * sliding.slidingSpeed;
     } else {
         desired = desiredHorizontalVelocity();
     }

@@ -23,8 +23,7 @@ struct CharacterMotorMovement {
     float maxSidewaysSpeed = 6;
     float maxBackwardsSpeed = 6;
     // Speed factor by the slope angle (degrees) of the current movement.
-    eng::AnimationCurve slopeSpeedMultiplier{
-        {eng::Keyframe{-90, 1}, eng::Keyframe{0, 1}, eng::Keyframe{90, 0}}};
+    eng::AnimationCurve slopeSpeedMultiplier{{eng::Keyframe{-90, 1}, eng::Keyframe{0, 1}, eng::Keyframe{90, 0}}};
     float maxGroundAcceleration = 30;
     float maxAirAcceleration = 20;
     float gravity = 10;

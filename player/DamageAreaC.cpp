@@ -13,8 +13,7 @@ PROWL_COMPONENT(DamageAreaC) { r.field<&DamageAreaC::damage>("damage"); }
 void DamageAreaC::onTriggerEnter(eng::Collider& other) {
     eng::GameObject& who = other.gameObject();
     if (!who.compareTag("Player")) return;
-    if (StatusC* st = who.getComponent<StatusC>())
-        st->OnDamage(damage, kElement);
+    if (StatusC* st = who.getComponent<StatusC>()) st->OnDamage(damage, kElement);
     else
         eng::Log::error("DamageAreaC on '" + gameObject().name() + "': player '" + who.name() +
                         "' has no StatusC; no damage dealt");

@@ -12,8 +12,8 @@ namespace prowl::followcam {
 
 using eng::Vec3;
 
-bool focus(eng::Ref<eng::GameObject>& target, eng::Ref<eng::GameObject>& targetBody,
-           eng::Ref<eng::GameObject>& ragdol, eng::Ref<eng::GameObject>& player) {
+bool focus(eng::Ref<eng::GameObject>& target, eng::Ref<eng::GameObject>& targetBody, eng::Ref<eng::GameObject>& ragdol,
+           eng::Ref<eng::GameObject>& player) {
     const bool eating = eat::press && !eatgameplay::end;
     if (!eating) {
         player = eng::findWithTag("Player");
@@ -50,8 +50,8 @@ void turnBody(eng::GameObject* targetBody, float yaw, bool lockOn) {
         targetBody->transform().setRotation(eng::Quat::euler(0, yaw, 0));
 }
 
-void place(eng::Transform& cam, const eng::GameObject& target, float targetHeight, eng::Quat rotation,
-           float distance, eng::RaycastHit& hit) {
+void place(eng::Transform& cam, const eng::GameObject& target, float targetHeight, eng::Quat rotation, float distance,
+           eng::RaycastHit& hit) {
     Vec3 look = target.transform().position() + Vec3(0, targetHeight, 0);
     Vec3 pos = look - rotation * Vec3(0, 0, distance);
     cam.setPosition(pos);

@@ -16,8 +16,8 @@ inline constexpr float kWallGap = 0.28f;  // the camera stays this far in front 
 inline constexpr float kInputStep = 0.02f;
 
 // Re-targets the camera; false when there is nothing to follow or the game is paused.
-bool focus(eng::Ref<eng::GameObject>& target, eng::Ref<eng::GameObject>& targetBody,
-           eng::Ref<eng::GameObject>& ragdol, eng::Ref<eng::GameObject>& player);
+bool focus(eng::Ref<eng::GameObject>& target, eng::Ref<eng::GameObject>& targetBody, eng::Ref<eng::GameObject>& ragdol,
+           eng::Ref<eng::GameObject>& player);
 
 // Wraps once (−400 → −40, 400 → 40) and clamps.
 float clampAngle(float angle, float min, float max);
@@ -30,7 +30,7 @@ void zoomAndPitch(float& distance, float minDistance, float maxDistance, float z
 void turnBody(eng::GameObject* targetBody, float yaw, bool lockOn);
 
 // Places the camera at the look point minus rotation × distance, in front of any wall.
-void place(eng::Transform& cam, const eng::GameObject& target, float targetHeight, eng::Quat rotation,
-           float distance, eng::RaycastHit& hit);
+void place(eng::Transform& cam, const eng::GameObject& target, float targetHeight, eng::Quat rotation, float distance,
+           eng::RaycastHit& hit);
 
 }  // namespace prowl::followcam

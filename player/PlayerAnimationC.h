@@ -18,11 +18,11 @@ namespace prowl {
 
 class PlayerAnimationC : public eng::Component {
 public:
-    static constexpr float kStickDeadZone = 0.1f;   // strict: exactly 0.1 is no input
+    static constexpr float kStickDeadZone = 0.1f;  // strict: exactly 0.1 is no input
     static constexpr float kRunMinEnergy = 5;
     static constexpr float kEnergyCeiling = 100;
-    static constexpr float kRunCost = 0.04f;        // per frame
-    static constexpr float kRestGain = 0.06f;       // per frame
+    static constexpr float kRunCost = 0.04f;   // per frame
+    static constexpr float kRestGain = 0.06f;  // per frame
     static constexpr int kHurtLayer = 5;
 
     float runMaxAnimationSpeed = 1;

@@ -28,7 +28,7 @@ struct DodgeSetting {
 
 class PlayerInputControllerC : public eng::Component {
 public:
-    static constexpr float kRollSpeed = 8;             // m/s during a roll
+    static constexpr float kRollSpeed = 8;  // m/s during a roll
     static constexpr float kRollSeconds = 0.5f;
     static constexpr float kRollMinStamina = 25;       // below this a roll does not start
     static constexpr float kRefillStep = 0.02f;        // seconds between points once refilling

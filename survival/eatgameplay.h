@@ -15,9 +15,9 @@ namespace prowl {
 
 class eatgameplay : public eng::Component {
 public:
-    static constexpr float kReach = 5;        // the button shows up to this distance
+    static constexpr float kReach = 5;  // the button shows up to this distance
     static constexpr int kBonusBelowHealth = 130;
-    static constexpr int kHealthBonus = 20;   // per consumption frame
+    static constexpr int kHealthBonus = 20;  // per consumption frame
     static constexpr float kManaBonus = 20;
 
 private:

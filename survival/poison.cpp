@@ -28,8 +28,7 @@ void poison::onTriggerEnter(eng::Collider& other) {
     eng::GameObject* victim = Player ? Player.get() : &other.gameObject();
     victim->setActive(false);
     if (setTexture < 0 || setTexture >= static_cast<int>(deathBody.size()) || !deathBody[setTexture]) {
-        eng::Log::error("poison: no deathBody template for skin " + std::to_string(setTexture) +
-                        "; no body spawned");
+        eng::Log::error("poison: no deathBody template for skin " + std::to_string(setTexture) + "; no body spawned");
     } else {
         eng::instantiate(deathBody[setTexture].get(), victim->transform().position(), victim->transform().rotation());
     }

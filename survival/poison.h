@@ -12,7 +12,7 @@ namespace prowl {
 
 class poison : public eng::Component {
 public:
-    int setTexture = 0;  // runtime: the chosen skin, read from the preferences on contact
+    int setTexture = 0;                                // runtime: the chosen skin, read from the preferences on contact
     std::vector<eng::Ref<eng::GameObject>> deathBody;  // one body template per skin
     eng::Ref<eng::GameObject> Player;
     eng::Ref<eng::GameObject> gamePlay;

@@ -78,19 +78,43 @@ bool parseDesktopOptions(int argc, char** argv, DesktopOptions& o, std::string& 
             else if (a == "--no-focus-pause") o.focusPause = false;
             else if (a == "--touch-pad") o.showPad = true;
             else if (a == "--dump-ui") o.dumpUi = true;
-            else if (a == "--data-dir") { if (!(v = value())) return false; o.dataDir = v; }
-            else if (a == "--content") { if (!(v = value())) return false; o.contentRoot = v; }
-            else if (a == "--start") { if (!(v = value())) return false; o.start = v; }
-            else if (a == "--seed") { if (!(v = value())) return false; o.seed = std::stoull(v); }
-            else if (a == "--coins") { if (!(v = value())) return false; o.coins = std::stoi(v); }
-            else if (a == "--channel") { if (!(v = value())) return false; o.channel = v; }
-            else if (a == "--video-seconds") { if (!(v = value())) return false; o.videoSeconds = std::stof(v); }
-            else if (a == "--fps-cap") { if (!(v = value())) return false; o.fpsCap = std::stoi(v); }
-            else if (a == "--fixed-dt") { if (!(v = value())) return false; o.fixedDt = std::stof(v); }
-            else if (a == "--frames") { if (!(v = value())) return false; o.maxFrames = std::stoi(v); }
-            else if (a == "--stats") { if (!(v = value())) return false; o.statsFile = v; }
-            else if (a == "--screenshot") { if (!(v = value())) return false; o.screenshot = v; }
-            else if (a == "--size") {
+            else if (a == "--data-dir") {
+                if (!(v = value())) return false;
+                o.dataDir = v;
+            } else if (a == "--content") {
+                if (!(v = value())) return false;
+                o.contentRoot = v;
+            } else if (a == "--start") {
+                if (!(v = value())) return false;
+                o.start = v;
+            } else if (a == "--seed") {
+                if (!(v = value())) return false;
+                o.seed = std::stoull(v);
+            } else if (a == "--coins") {
+                if (!(v = value())) return false;
+                o.coins = std::stoi(v);
+            } else if (a == "--channel") {
+                if (!(v = value())) return false;
+                o.channel = v;
+            } else if (a == "--video-seconds") {
+                if (!(v = value())) return false;
+                o.videoSeconds = std::stof(v);
+            } else if (a == "--fps-cap") {
+                if (!(v = value())) return false;
+                o.fpsCap = std::stoi(v);
+            } else if (a == "--fixed-dt") {
+                if (!(v = value())) return false;
+                o.fixedDt = std::stof(v);
+            } else if (a == "--frames") {
+                if (!(v = value())) return false;
+                o.maxFrames = std::stoi(v);
+            } else if (a == "--stats") {
+                if (!(v = value())) return false;
+                o.statsFile = v;
+            } else if (a == "--screenshot") {
+                if (!(v = value())) return false;
+                o.screenshot = v;
+            } else if (a == "--size") {
                 if (!(v = value())) return false;
                 std::string s = v;
                 auto x = s.find('x');
@@ -196,8 +220,8 @@ bool DesktopApp::boot(std::string& error) {
     eng::setHost(std::move(host));
     prowl::guimenu::onQuit = [this] { requestQuit(); };
 
-    uint64_t seed = opt_.seed ? opt_.seed
-                              : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    uint64_t seed =
+        opt_.seed ? opt_.seed : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     eng::Random::global().setSeed(seed);
 
     pad_.visible = opt_.showPad;
@@ -247,8 +271,7 @@ void DesktopApp::buildFallbackScene() {
     hf.cols = hf.rows = 41;
     hf.cellSize = 2;
     for (int r = 0; r < hf.rows; ++r)
-        for (int c = 0; c < hf.cols; ++c)
-            hf.heights.push_back(1.5f * std::sin(c * 0.3f) * std::cos(r * 0.25f));
+        for (int c = 0; c < hf.cols; ++c) hf.heights.push_back(1.5f * std::sin(c * 0.3f) * std::cos(r * 0.25f));
     ground.transform().setPosition({-40, 0, -40});
     auto& cam = w.createObject("Main Camera");
     cam.setTag("MainCamera");
@@ -324,9 +347,7 @@ void DesktopApp::handle(const SDL_Event& e) {
     const float sx = drawW_ > 0 ? float(drawW_) / std::max(winW, 1) : 1.f;
     const float sy = drawH_ > 0 ? float(drawH_) / std::max(winH, 1) : 1.f;
     switch (e.type) {
-        case SDL_QUIT:
-            quit_ = true;
-            break;
+        case SDL_QUIT: quit_ = true; break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) setFocus(false);
             else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) setFocus(true);
@@ -335,23 +356,29 @@ void DesktopApp::handle(const SDL_Event& e) {
         case SDL_KEYDOWN: {
             SDL_Keycode k = e.key.keysym.sym;
             if (!e.key.repeat) {
-                if (k == SDLK_F1) { help_ = !help_; break; }
-                if (k == SDLK_F2) { pad_.visible = !pad_.visible; break; }
-                if (k == SDLK_F11 || (k == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT))) { toggleFullscreen(); break; }
-                if (k == SDLK_ESCAPE && help_) { help_ = false; break; }
+                if (k == SDLK_F1) {
+                    help_ = !help_;
+                    break;
+                }
+                if (k == SDLK_F2) {
+                    pad_.visible = !pad_.visible;
+                    break;
+                }
+                if (k == SDLK_F11 || (k == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT))) {
+                    toggleFullscreen();
+                    break;
+                }
+                if (k == SDLK_ESCAPE && help_) {
+                    help_ = false;
+                    break;
+                }
             }
             if (!help_ && !overlay_.active() && !focusLost_) input_.handle(e);
             break;
         }
-        case SDL_KEYUP:
-            input_.handle(e);
-            break;
-        case SDL_MOUSEBUTTONDOWN:
-            pointerDown(e.button.button, {e.button.x * sx, e.button.y * sy});
-            break;
-        case SDL_MOUSEBUTTONUP:
-            pointerUp(e.button.button, {e.button.x * sx, e.button.y * sy});
-            break;
+        case SDL_KEYUP: input_.handle(e); break;
+        case SDL_MOUSEBUTTONDOWN: pointerDown(e.button.button, {e.button.x * sx, e.button.y * sy}); break;
+        case SDL_MOUSEBUTTONUP: pointerUp(e.button.button, {e.button.x * sx, e.button.y * sy}); break;
         case SDL_MOUSEMOTION:
             pointerMove({e.motion.x * sx, e.motion.y * sy}, {e.motion.xrel * sx, e.motion.yrel * sy});
             break;
@@ -376,11 +403,8 @@ void DesktopApp::handle(const SDL_Event& e) {
         case SDL_CONTROLLERAXISMOTION:
             if (!overlay_.active() && !focusLost_) input_.handle(e);
             break;
-        case SDL_CONTROLLERBUTTONUP:
-            input_.handle(e);
-            break;
-        default:
-            break;
+        case SDL_CONTROLLERBUTTONUP: input_.handle(e); break;
+        default: break;
     }
 }
 
@@ -475,8 +499,9 @@ bool DesktopApp::step() {
     fit_ = fitCanvas(drawW_, drawH_);
     pad_.layout(drawW_, drawH_, fit_.scale);
     if (audio_) audio_->syncVolume();
-    SDL_SetWindowGrab(window_, eng::cursor::lockState() == eng::CursorLock::Locked && !focusLost_ &&
-                                       !overlay_.active() ? SDL_TRUE : SDL_FALSE);
+    SDL_SetWindowGrab(window_, eng::cursor::lockState() == eng::CursorLock::Locked && !focusLost_ && !overlay_.active()
+                                   ? SDL_TRUE
+                                   : SDL_FALSE);
 
     float gameMs = 0;
     if (overlay_.active()) overlay_.update(opt_.fixedDt > 0 ? opt_.fixedDt : real);
@@ -546,7 +571,8 @@ void DesktopApp::draw() {
         captured_.rgba.resize(raw.size());
         const size_t row = static_cast<size_t>(drawW_) * 4;
         for (int y = 0; y < drawH_; ++y)
-            std::copy_n(&raw[static_cast<size_t>(drawH_ - 1 - y) * row], row, &captured_.rgba[static_cast<size_t>(y) * row]);
+            std::copy_n(&raw[static_cast<size_t>(drawH_ - 1 - y) * row], row,
+                        &captured_.rgba[static_cast<size_t>(y) * row]);
     }
 }
 
@@ -565,8 +591,7 @@ bool DesktopApp::writePng(const Capture& c, const std::string& path) {
 }
 
 int DesktopApp::run() {
-    while (step()) {
-    }
+    while (step()) {}
     if (opt_.dumpUi) std::printf("%s\n", uiJson().c_str());
     if (!opt_.statsFile.empty()) {
         std::string s = statsJson();
@@ -599,7 +624,8 @@ std::string DesktopApp::statsJson() const {
     };
     nlohmann::json j = {{"frames", frames_},
                         {"videoDriver", videoDriver()},
-                        {"renderer", reinterpret_cast<const char*>(glGetString(GL_RENDERER) ? glGetString(GL_RENDERER) : (const GLubyte*)"")},
+                        {"renderer", reinterpret_cast<const char*>(glGetString(GL_RENDERER) ? glGetString(GL_RENDERER)
+                                                                                            : (const GLubyte*)"")},
                         {"scene", world_ ? world_->activeScene().name : ""},
                         {"frameMs", summary(tail(times_.work))},
                         {"gameMs", summary(tail(times_.game))},

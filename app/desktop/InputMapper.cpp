@@ -119,7 +119,8 @@ bool InputMapper::handle(const SDL_Event& e) {
             auto btn = static_cast<SDL_GameControllerButton>(e.cbutton.button);
             for (const PadBinding& b : padButtons())
                 if (b.button == btn)
-                    hold("pad" + std::to_string(e.cbutton.which) + ":" + std::to_string(btn), toTargets(b.targets), down);
+                    hold("pad" + std::to_string(e.cbutton.which) + ":" + std::to_string(btn), toTargets(b.targets),
+                         down);
             return true;
         }
         case SDL_CONTROLLERAXISMOTION: {
@@ -135,16 +136,13 @@ bool InputMapper::handle(const SDL_Event& e) {
             }
             return true;
         }
-        default:
-            return false;
+        default: return false;
     }
 }
 
 void InputMapper::worldPointer(uint8_t sdlButton, bool down) {
-    if (sdlButton == SDL_BUTTON_LEFT)
-        hold("mouse-left", {{Layer::Touch, "Fire3"}, {Layer::Keys, "Strike"}}, down);
-    else if (sdlButton == SDL_BUTTON_RIGHT)
-        lookHeld_ = down;
+    if (sdlButton == SDL_BUTTON_LEFT) hold("mouse-left", {{Layer::Touch, "Fire3"}, {Layer::Keys, "Strike"}}, down);
+    else if (sdlButton == SDL_BUTTON_RIGHT) lookHeld_ = down;
 }
 
 void InputMapper::pointerMotion(float dx, float dy) {

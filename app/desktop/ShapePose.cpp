@@ -30,16 +30,15 @@ Action classifyAction(std::string_view name) {
     if (has(s, "die") || has(s, "death") || has(s, "dead")) return Action::Die;
     if (has(s, "sleep") || has(s, "rest") || has(s, "lie") || has(s, "lying")) return Action::Sleep;
     if (has(s, "swim") || has(s, "water")) return Action::Swim;
-    if (has(s, "attack") || has(s, "atk") || has(s, "strike") || has(s, "bite") || has(s, "combo") ||
-        has(s, "skill") || has(s, "claw") || has(s, "hit") || has(s, "fire"))
+    if (has(s, "attack") || has(s, "atk") || has(s, "strike") || has(s, "bite") || has(s, "combo") || has(s, "skill") ||
+        has(s, "claw") || has(s, "hit") || has(s, "fire"))
         return has(s, "gethit") || has(s, "hitted") ? Action::Flinch : Action::Attack;
     if (has(s, "eat") || has(s, "feed")) return Action::Eat;
     if (has(s, "flinch") || has(s, "hurt") || has(s, "damage") || has(s, "knock")) return Action::Flinch;
     if (has(s, "roll") || has(s, "dodge") || has(s, "evade")) return Action::Dodge;
     if (has(s, "jump") || has(s, "leap")) return Action::Jump;
     if (has(s, "run") || has(s, "sprint") || has(s, "gallop")) return Action::Run;
-    if (has(s, "walk") || has(s, "move") || has(s, "strife") || has(s, "turn") || has(s, "crawl"))
-        return Action::Walk;
+    if (has(s, "walk") || has(s, "move") || has(s, "strife") || has(s, "turn") || has(s, "crawl")) return Action::Walk;
     return Action::Idle;
 }
 
@@ -70,7 +69,7 @@ bool fromAnimation(const eng::Animation& an, PlayingAction& out) {
     out.time = s->time;
     float len = s->clip->length > 0 ? s->clip->length : 1.f;
     out.phase = s->clip->wrap == eng::AnimationClip::Wrap::Loop ? std::fmod(s->time / len, 1.f)
-                                                                 : std::clamp(s->time / len, 0.f, 1.f);
+                                                                : std::clamp(s->time / len, 0.f, 1.f);
     out.action = classifyAction(out.name);
     return true;
 }
@@ -136,17 +135,15 @@ Pose makePose(const PlayingAction& a, float minY, float maxY) {
     float h = std::max(maxY - minY, 0.1f);
     p.pivot = {0, minY + h * 0.5f, 0};
     float out = std::sin(kPi * std::clamp(a.phase, 0.f, 1.f));  // 0 -> 1 -> 0 over the clip
-    float settle = std::clamp(a.phase * 3.f, 0.f, 1.f);          // eases into a held pose
+    float settle = std::clamp(a.phase * 3.f, 0.f, 1.f);         // eases into a held pose
     switch (a.action) {
-        case Action::None:
-            break;
-        case Action::Idle:
-            p.bodyOffset.y = 0.02f * h * std::sin(2 * kPi * a.time * 0.5f);
-            break;
+        case Action::None: break;
+        case Action::Idle: p.bodyOffset.y = 0.02f * h * std::sin(2 * kPi * a.time * 0.5f); break;
         case Action::Walk:
         case Action::Run: {
             float rate = a.action == Action::Run ? 3.f : 1.8f;
-            p.bodyOffset.y = (a.action == Action::Run ? 0.06f : 0.03f) * h * std::fabs(std::sin(2 * kPi * a.time * rate));
+            p.bodyOffset.y =
+                (a.action == Action::Run ? 0.06f : 0.03f) * h * std::fabs(std::sin(2 * kPi * a.time * rate));
             if (a.action == Action::Run) p.bodyRotation = eng::Quat::euler(6, 0, 0);
             break;
         }
@@ -233,8 +230,7 @@ PlacedPart placePart(const Pose& pose, const eng::ShapePart& part, int index) {
         case Action::Die:
             if (role == "leg") rot = eng::Quat::euler(0, 0, -30 * side) * rot;
             break;
-        default:
-            break;
+        default: break;
     }
     // The whole-body part of the pose, about the pivot.
     off = pose.pivot + pose.bodyRotation * (off - pose.pivot) + pose.bodyOffset;
@@ -251,7 +247,8 @@ void settleOnGround(Pose& pose, const std::vector<eng::ShapePart>& parts) {
         PlacedPart p = placePart(pose, parts[k], static_cast<int>(k));
         // Half the height of the part's turned box.
         eng::Vec3 s = parts[k].size * 0.5f;
-        float half = std::fabs((p.rotation * eng::Vec3{s.x, 0, 0}).y) + std::fabs((p.rotation * eng::Vec3{0, s.y, 0}).y) +
+        float half = std::fabs((p.rotation * eng::Vec3{s.x, 0, 0}).y) +
+                     std::fabs((p.rotation * eng::Vec3{0, s.y, 0}).y) +
                      std::fabs((p.rotation * eng::Vec3{0, 0, s.z}).y);
         lowest = std::min(lowest, p.offset.y - half);
     }

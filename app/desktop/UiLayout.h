@@ -17,7 +17,7 @@
 namespace desk {
 
 struct CanvasFit {
-    float scale = 1;                // window pixels per reference pixel
+    float scale = 1;                  // window pixels per reference pixel
     float width = eng::kCanvasWidth;  // canvas size in reference pixels
     float height = eng::kCanvasHeight;
 };

@@ -1,8 +1,8 @@
 #include "app/desktop/UiPass.h"
 
-#include <imgui.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
+#include <imgui.h>
 
 #include <algorithm>
 #include <cmath>
@@ -25,7 +25,9 @@ ImU32 col(eng::Color c, float alphaScale = 1) {
 }
 
 eng::Color mul(eng::Color a, eng::Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
-eng::Color brighten(eng::Color c, float k) { return {c.r + (1 - c.r) * k, c.g + (1 - c.g) * k, c.b + (1 - c.b) * k, c.a}; }
+eng::Color brighten(eng::Color c, float k) {
+    return {c.r + (1 - c.r) * k, c.g + (1 - c.g) * k, c.b + (1 - c.b) * k, c.a};
+}
 
 ImVec2 v2(float x, float y) { return ImVec2(x, y); }
 
@@ -72,8 +74,8 @@ void UiPass::end() {
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }
 
-void UiPass::text(ImDrawList* dl, const std::string& s, eng::Rect r, float size, eng::Color c, int hAlign,
-                  bool vCentre, bool wrap) {
+void UiPass::text(ImDrawList* dl, const std::string& s, eng::Rect r, float size, eng::Color c, int hAlign, bool vCentre,
+                  bool wrap) {
     if (s.empty() || size <= 0) return;
     const float k = size / font_->FontSize;
     std::vector<std::pair<const char*, const char*>> lines;
@@ -126,9 +128,13 @@ void UiPass::drawUi(const std::vector<UiItem>& items, float scale, const eng::Ga
             if (light < 0) c = {c.r * 0.75f, c.g * 0.75f, c.b * 0.75f, c.a};
             if (dim) c.a *= 0.5f;
             float w = img->filled ? r.width * img->fillAmount() : r.width;
-            if (img->filled) dl->AddRectFilled(v2(r.x, r.y), v2(r.x + r.width, r.y + r.height), col({0, 0, 0, 0.35f * c.a}), 4 * scale);
+            if (img->filled)
+                dl->AddRectFilled(v2(r.x, r.y), v2(r.x + r.width, r.y + r.height), col({0, 0, 0, 0.35f * c.a}),
+                                  4 * scale);
             if (w > 0) dl->AddRectFilled(v2(r.x, r.y), v2(r.x + w, r.y + r.height), col(c), (isButton ? 8 : 2) * scale);
-            if (isButton) dl->AddRect(v2(r.x, r.y), v2(r.x + r.width, r.y + r.height), col({0, 0, 0, 0.35f}), 8 * scale, 0, 2 * scale);
+            if (isButton)
+                dl->AddRect(v2(r.x, r.y), v2(r.x + r.width, r.y + r.height), col({0, 0, 0, 0.35f}), 8 * scale, 0,
+                            2 * scale);
         } else if (isButton) {
             // A button made only of a label still looks pressable.
             eng::Color c{0.12f, 0.14f, 0.18f, dim ? 0.35f : 0.7f};
@@ -193,18 +199,21 @@ eng::Rect UiPass::drawOverlay(const HostOverlay& overlay, int width, int height,
     if (video) {
         float t = std::clamp(s->elapsed / overlay.videoSeconds(), 0.f, 1.f);
         bool done = overlay.watched();
-        text(dl, done ? "Watched to the end: closing pays the reward."
-                      : "Watch to the end for the reward. Closing now pays nothing.",
+        text(dl,
+             done ? "Watched to the end: closing pays the reward."
+                  : "Watch to the end for the reward. Closing now pays nothing.",
              body, 26 * scale, {1, 1, 1, 1}, 1, true, true);
         eng::Rect bar{W * 0.25f, H * 0.5f + 60 * scale, W * 0.5f, 22 * scale};
         dl->AddRectFilled(v2(bar.x, bar.y), v2(bar.x + bar.width, bar.y + bar.height), col({1, 1, 1, 0.2f}), 6 * scale);
-        dl->AddRectFilled(v2(bar.x, bar.y), v2(bar.x + bar.width * t, bar.y + bar.height), col({0.3f, 0.85f, 0.4f, 1}), 6 * scale);
+        dl->AddRectFilled(v2(bar.x, bar.y), v2(bar.x + bar.width * t, bar.y + bar.height), col({0.3f, 0.85f, 0.4f, 1}),
+                          6 * scale);
     } else {
         text(dl, "A short break from the hunt.", body, 26 * scale, {1, 1, 1, 1}, 1, true, true);
     }
     eng::Color bc = video && !overlay.watched() ? eng::Color{0.55f, 0.3f, 0.3f, 1} : eng::Color{0.25f, 0.6f, 0.3f, 1};
     dl->AddRectFilled(v2(close.x, close.y), v2(close.x + close.width, close.y + close.height), col(bc), 10 * scale);
-    text(dl, video && !overlay.watched() ? "Close (no reward)" : "Close", close, 26 * scale, {1, 1, 1, 1}, 1, true, false);
+    text(dl, video && !overlay.watched() ? "Close (no reward)" : "Close", close, 26 * scale, {1, 1, 1, 1}, 1, true,
+         false);
     return close;
 }
 
@@ -230,8 +239,8 @@ void UiPass::drawPaused(int width, int height, float scale) {
     float W = static_cast<float>(width), H = static_cast<float>(height);
     dl->AddRectFilled(v2(0, 0), v2(W, H), col({0, 0, 0, 0.45f}));
     text(dl, "Paused", {0, H * 0.5f - 60 * scale, W, 60 * scale}, 52 * scale, {1, 1, 1, 1}, 1, true, false);
-    text(dl, "The game goes on when the window has focus again.", {0, H * 0.5f + 10 * scale, W, 40 * scale},
-         24 * scale, {1, 1, 1, 0.85f}, 1, true, false);
+    text(dl, "The game goes on when the window has focus again.", {0, H * 0.5f + 10 * scale, W, 40 * scale}, 24 * scale,
+         {1, 1, 1, 0.85f}, 1, true, false);
 }
 
 void UiPass::drawNotice(const std::string& s, int width, int height, float scale) {

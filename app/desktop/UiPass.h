@@ -42,8 +42,8 @@ public:
     static eng::Rect overlayCloseRect(int width, int height, float scale);
 
 private:
-    void text(ImDrawList* dl, const std::string& s, eng::Rect r, float size, eng::Color c, int hAlign,
-              bool vCentre, bool wrap);
+    void text(ImDrawList* dl, const std::string& s, eng::Rect r, float size, eng::Color c, int hAlign, bool vCentre,
+              bool wrap);
     ImFont* font_ = nullptr;
     bool ready_ = false;
 };

@@ -262,7 +262,8 @@ struct WorldRenderer::Gpu {
         for (const Vertex& v : g.v)
             data.insert(data.end(), {v.p.x, v.p.y, v.p.z, v.n.x, v.n.y, v.n.z, v.c.r, v.c.g, v.c.b, v.c.a});
         glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(),
+                     GL_STATIC_DRAW);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.i.size() * sizeof(uint32_t)), g.i.data(),
                      GL_STATIC_DRAW);
         m.count = static_cast<GLsizei>(g.i.size());
@@ -382,7 +383,8 @@ WorldRenderer::GpuMesh* WorldRenderer::fieldFor(const void* key, int cols, int r
             // Higher ground turns drier, steep ground rockier.
             eng::Color dry{0.55f, 0.48f, 0.33f, 1};
             eng::Color col = eng::Color::lerpUnclamped(tint, mul(tint, dry) * 1.6f, t * 0.6f);
-            col = eng::Color::lerpUnclamped(col, eng::Color{0.45f, 0.42f, 0.38f, 1}, std::clamp((1 - n.y) * 2.f, 0.f, 1.f));
+            col = eng::Color::lerpUnclamped(col, eng::Color{0.45f, 0.42f, 0.38f, 1},
+                                            std::clamp((1 - n.y) * 2.f, 0.f, 1.f));
             // A faint checker of cells gives the eye a sense of scale and motion.
             float shade = ((c + r) & 1) ? 1.f : 0.93f;
             g.v.push_back({{c * cell, at(c, r), r * cell}, n, {col.r * shade, col.g * shade, col.b * shade, 1}});
@@ -430,8 +432,8 @@ void WorldRenderer::collect(const eng::World& w) {
         const eng::Transform& t = o.transform();
         eng::Mat4 model = eng::Mat4::trs(t.position(), t.rotation().normalized(), t.lossyScale());
         eng::Color tint = eng::Color::white();
-        if (auto* r = o.getComponent<eng::Renderer>(); r && r->enabled() && !r->sharedMaterials.empty() &&
-                                                        r->sharedMaterials[0])
+        if (auto* r = o.getComponent<eng::Renderer>();
+            r && r->enabled() && !r->sharedMaterials.empty() && r->sharedMaterials[0])
             tint = r->sharedMaterials[0]->color();
         float minY = 1e9f, maxY = -1e9f;
         for (const eng::ShapePart& p : ps->parts) {

@@ -37,20 +37,20 @@ constexpr double kSceneSettle = 1.0;
 // With nothing worth pressing on screen, the next look at the buttons comes this much later.
 constexpr double kLookGap = 0.25;
 
-constexpr float kMaxTurnPerFrame = 12;     // degrees of view turn a drag gives in one frame
-constexpr float kFacingForAttack = 30;     // degrees off the target still worth swinging
+constexpr float kMaxTurnPerFrame = 12;  // degrees of view turn a drag gives in one frame
+constexpr float kFacingForAttack = 30;  // degrees off the target still worth swinging
 constexpr float kFacingForSkill = 8;
 constexpr float kSkillMin = 5, kSkillMax = 14;
 constexpr double kSkillGap = 4;
 constexpr float kSprintBeyond = 15;
-constexpr float kMeleeGap = 1.6f;          // reach beyond both bodies' radii
-constexpr float kEatBelow = 0.5f;          // of max health
+constexpr float kMeleeGap = 1.6f;  // reach beyond both bodies' radii
+constexpr float kEatBelow = 0.5f;  // of max health
 constexpr float kEatSearch = 25;
-constexpr float kEatReach = 4.5f;          // the eat button shows within 5
-constexpr float kSafeToEat = 6;            // no enemy this close
-constexpr double kEatHold = 0.8;           // the gauge completes in ~0.4 s at 60 frames/s
-constexpr float kDodgeHurt = 0.15f;        // of max health lost ...
-constexpr double kDodgeWindow = 1.5;       // ... within this many seconds
+constexpr float kEatReach = 4.5f;     // the eat button shows within 5
+constexpr float kSafeToEat = 6;       // no enemy this close
+constexpr double kEatHold = 0.8;      // the gauge completes in ~0.4 s at 60 frames/s
+constexpr float kDodgeHurt = 0.15f;   // of max health lost ...
+constexpr double kDodgeWindow = 1.5;  // ... within this many seconds
 constexpr double kDodgeGap = 4;
 constexpr double kStuckCheck = 1.5;
 constexpr float kStuckMove = 0.4f;
@@ -62,9 +62,7 @@ float wrapDegrees(float d) {
     return d - 180.f;
 }
 
-float yawTowards(Vec3 from, Vec3 to) {
-    return std::atan2(to.x - from.x, to.z - from.z) * eng::mathf::kRad2Deg;
-}
+float yawTowards(Vec3 from, Vec3 to) { return std::atan2(to.x - from.x, to.z - from.z) * eng::mathf::kRad2Deg; }
 
 float flatDistance(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
@@ -196,8 +194,8 @@ bool Bot::eatIfHurt(eng::World& w, eng::GameObject& player, double now, float& s
     }
     auto* status = player.getComponent<StatusC>();
     if (!status || status->health > status->maxHealth * kEatBelow) return false;
-    if (eng::GameObject* enemy = chooseTarget(w, at); enemy && enemy->compareTag("Enemy") &&
-                                                      eng::Vec3::distance(at, enemy->transform().position()) < kSafeToEat)
+    if (eng::GameObject* enemy = chooseTarget(w, at);
+        enemy && enemy->compareTag("Enemy") && eng::Vec3::distance(at, enemy->transform().position()) < kSafeToEat)
         return false;
     std::vector<eng::GameObject*> bodies;
     w.findAllWithTag("ragdol", bodies);

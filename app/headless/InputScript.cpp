@@ -22,8 +22,8 @@ struct Verb {
     const char* word;
     Kind kind;
 };
-constexpr Verb kVerbs[] = {{"axis", Kind::Axis},   {"press", Kind::Press},   {"release", Kind::Release},
-                           {"tap", Kind::Tap},     {"hold", Kind::Hold},     {"click", Kind::Click},
+constexpr Verb kVerbs[] = {{"axis", Kind::Axis},        {"press", Kind::Press}, {"release", Kind::Release},
+                           {"tap", Kind::Tap},          {"hold", Kind::Hold},   {"click", Kind::Click},
                            {"down", Kind::PointerDown}, {"up", Kind::PointerUp}};
 
 // "Name[2]" -> ("Name", 2); a plain name is index 0.
@@ -33,8 +33,7 @@ std::pair<std::string, int> splitIndex(const std::string& part) {
         if (open != std::string::npos && open > 0) {
             try {
                 return {part.substr(0, open), std::stoi(part.substr(open + 1))};
-            } catch (...) {
-            }
+            } catch (...) {}
         }
     }
     return {part, 0};
@@ -54,8 +53,7 @@ std::string formatFloat(float v) {
 
 }  // namespace
 
-bool parseInputScript(std::istream& in, const std::string& label, std::vector<TimedEvent>& out,
-                      std::string& error) {
+bool parseInputScript(std::istream& in, const std::string& label, std::vector<TimedEvent>& out, std::string& error) {
     std::string line;
     int lineNo = 0;
     auto fail = [&](const std::string& why) {
@@ -64,11 +62,9 @@ bool parseInputScript(std::istream& in, const std::string& label, std::vector<Ti
     };
     while (std::getline(in, line)) {
         ++lineNo;
-        if (size_t hash = line.find('#'); hash != std::string::npos)
-            line.erase(hash);
+        if (size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
         line = trim(line);
-        if (line.empty())
-            continue;
+        if (line.empty()) continue;
         std::istringstream words(line);
         std::string when, verb;
         words >> when >> verb;
@@ -77,15 +73,12 @@ bool parseInputScript(std::istream& in, const std::string& label, std::vector<Ti
             size_t used = 0;
             if (when.size() > 1 && when[0] == 'f') {
                 te.frame = std::stoll(when.substr(1), &used);
-                if (*te.frame < 1)
-                    return fail("frame numbers start at 1");
+                if (*te.frame < 1) return fail("frame numbers start at 1");
             } else if (when.size() > 1 && when[0] == 't') {
                 te.seconds = std::stod(when.substr(1), &used);
-                if (!(te.seconds >= 0))
-                    return fail("time must not be negative");
+                if (!(te.seconds >= 0)) return fail("time must not be negative");
             }
-            if (used != when.size() - 1)
-                throw std::invalid_argument(when);
+            if (used != when.size() - 1) throw std::invalid_argument(when);
         } catch (const std::exception&) {
             return fail("expected f<frame> or t<seconds>, got '" + when + "'");
         }
@@ -107,45 +100,37 @@ bool parseInputScript(std::istream& in, const std::string& label, std::vector<Ti
         if (verb == "key") {
             std::string name, dir;
             splitLast(name, dir);
-            if (name.empty() || (dir != "down" && dir != "up"))
-                return fail("key wants a name and down or up");
+            if (name.empty() || (dir != "down" && dir != "up")) return fail("key wants a name and down or up");
             te.event = {dir == "down" ? Kind::KeyDown : Kind::KeyUp, name, 0};
         } else {
             const Verb* found = nullptr;
             for (const Verb& v : kVerbs)
-                if (verb == v.word)
-                    found = &v;
-            if (!found)
-                return fail("unknown event '" + verb + "'");
+                if (verb == v.word) found = &v;
+            if (!found) return fail("unknown event '" + verb + "'");
             te.event.kind = found->kind;
             if (found->kind == Kind::Axis || found->kind == Kind::Hold) {
                 std::string number;
                 splitLast(te.event.name, number);
-                if (te.event.name.empty())
-                    return fail(verb + " wants a name and a number");
+                if (te.event.name.empty()) return fail(verb + " wants a name and a number");
                 try {
                     size_t used = 0;
                     te.event.value = std::stof(number, &used);
-                    if (used != number.size() || !std::isfinite(te.event.value))
-                        throw std::invalid_argument(number);
+                    if (used != number.size() || !std::isfinite(te.event.value)) throw std::invalid_argument(number);
                 } catch (const std::exception&) {
                     return fail(verb + " wants a number, got '" + number + "'");
                 }
-                if (found->kind == Kind::Hold && te.event.value < 0)
-                    return fail("hold wants a non-negative time");
+                if (found->kind == Kind::Hold && te.event.value < 0) return fail("hold wants a non-negative time");
             } else {
                 te.event.name = rest;
             }
-            if (te.event.name.empty())
-                return fail(verb + " wants a name");
+            if (te.event.name.empty()) return fail(verb + " wants a name");
         }
         if (!out.empty()) {
             const TimedEvent& last = out.back();
-            bool backwards = te.frame && last.frame ? *te.frame < *last.frame
+            bool backwards = te.frame && last.frame     ? *te.frame < *last.frame
                              : !te.frame && !last.frame ? te.seconds < last.seconds
                                                         : false;
-            if (backwards)
-                return fail("events must be in time order");
+            if (backwards) return fail("events must be in time order");
         }
         out.push_back(std::move(te));
     }
@@ -157,23 +142,20 @@ std::string objectPath(const eng::GameObject& o) {
         int k = 0;
         if (const eng::Transform* parent = x.transform().parent()) {
             for (const eng::Transform* c : parent->children()) {
-                if (&c->gameObject() == &x)
-                    break;
-                if (c->gameObject().name() == x.name())
-                    ++k;
+                if (&c->gameObject() == &x) break;
+                if (c->gameObject().name() == x.name()) ++k;
             }
         } else {
             for (const auto& other : eng::world().objects()) {
-                if (other.get() == &x)
-                    break;
-                if (other->isLive() && !other->transform().parent() && other->name() == x.name())
-                    ++k;
+                if (other.get() == &x) break;
+                if (other->isLive() && !other->transform().parent() && other->name() == x.name()) ++k;
             }
         }
         return k;
     };
     std::string path;
-    for (const eng::GameObject* x = &o; x; x = x->transform().parent() ? &x->transform().parent()->gameObject() : nullptr) {
+    for (const eng::GameObject* x = &o; x;
+         x = x->transform().parent() ? &x->transform().parent()->gameObject() : nullptr) {
         int k = indexAmongSiblings(*x);
         std::string part = k ? x->name() + "[" + std::to_string(k) + "]" : x->name();
         path = path.empty() ? part : part + "/" + path;
@@ -185,10 +167,8 @@ eng::GameObject* resolvePath(const eng::World& w, const std::string& path) {
     std::vector<std::string> parts;
     std::string part;
     std::istringstream s(path);
-    while (std::getline(s, part, '/'))
-        parts.push_back(part);
-    if (parts.empty())
-        return nullptr;
+    while (std::getline(s, part, '/')) parts.push_back(part);
+    if (parts.empty()) return nullptr;
     auto [rootName, rootIndex] = splitIndex(parts[0]);
     eng::GameObject* at = nullptr;
     int seen = 0;
@@ -212,11 +192,9 @@ eng::GameObject* resolvePath(const eng::World& w, const std::string& path) {
 }
 
 void InputFeed::write(const char* verb, const std::string& name, const std::string& extra) {
-    if (!record_)
-        return;
+    if (!record_) return;
     *record_ << 'f' << frame_ << ' ' << verb << ' ' << name;
-    if (!extra.empty())
-        *record_ << ' ' << extra;
+    if (!extra.empty()) *record_ << ' ' << extra;
     *record_ << '\n';
 }
 
@@ -239,20 +217,17 @@ void InputFeed::apply(const InputEvent& e) {
     eng::InputSource& touch = eng::touch();
     switch (e.kind) {
         case Kind::Axis:
-            if (touch.axis(e.name) == e.value)
-                return;
+            if (touch.axis(e.name) == e.value) return;
             touch.setAxis(e.name, e.value);
             write("axis", e.name, formatFloat(e.value));
             return;
         case Kind::Press:
-            if (touch.button(e.name))
-                return;
+            if (touch.button(e.name)) return;
             touch.press(e.name);
             write("press", e.name);
             return;
         case Kind::Release:
-            if (!touch.button(e.name))
-                return;
+            if (!touch.button(e.name)) return;
             touch.release(e.name);
             write("release", e.name);
             return;
@@ -267,8 +242,7 @@ void InputFeed::apply(const InputEvent& e) {
         case Kind::KeyDown:
         case Kind::KeyUp: {
             bool down = e.kind == Kind::KeyDown;
-            if (eng::keys().button(e.name) == down)
-                return;
+            if (eng::keys().button(e.name) == down) return;
             eng::keys().setHeld(e.name, down);
             write("key", e.name, down ? "down" : "up");
             return;
@@ -284,12 +258,9 @@ void InputFeed::apply(const InputEvent& e) {
             const char* verb = e.kind == Kind::Click ? "click" : e.kind == Kind::PointerDown ? "down" : "up";
             // Written before it runs: a click may load a scene and change every path.
             write(verb, objectPath(*target));
-            if (e.kind == Kind::Click)
-                eng::ui::click(*target);
-            else if (e.kind == Kind::PointerDown)
-                eng::ui::pointerDown(*target);
-            else
-                eng::ui::pointerUp(*target);
+            if (e.kind == Kind::Click) eng::ui::click(*target);
+            else if (e.kind == Kind::PointerDown) eng::ui::pointerDown(*target);
+            else eng::ui::pointerUp(*target);
             return;
         }
     }
@@ -299,8 +270,7 @@ void InputFeed::applyDue(std::vector<TimedEvent>& script, size_t& next) {
     while (next < script.size()) {
         const TimedEvent& te = script[next];
         bool due = te.frame ? *te.frame <= frame_ : te.seconds <= seconds_ + 1e-9;
-        if (!due)
-            break;
+        if (!due) break;
         apply(te.event);
         ++next;
     }

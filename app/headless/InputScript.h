@@ -49,8 +49,7 @@ struct TimedEvent {
 };
 
 // Parses a script; on error returns false and `error` names the line.
-bool parseInputScript(std::istream& in, const std::string& label, std::vector<TimedEvent>& out,
-                      std::string& error);
+bool parseInputScript(std::istream& in, const std::string& label, std::vector<TimedEvent>& out, std::string& error);
 
 // The path of a live object as scripts name it, and back (null when nothing matches).
 std::string objectPath(const eng::GameObject& o);
@@ -76,8 +75,8 @@ private:
     void write(const char* verb, const std::string& name, const std::string& extra = {});
     struct PendingRelease {
         std::string name;
-        int64_t frame = 0;     // release before this frame...
-        double seconds = -1;   // ...or once this much time has passed
+        int64_t frame = 0;    // release before this frame...
+        double seconds = -1;  // ...or once this much time has passed
     };
     eng::World& world_;
     std::ostream* record_ = nullptr;

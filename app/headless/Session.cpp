@@ -134,7 +134,8 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& err, bool& hel
     if (!(o.dt > 0 && o.dt <= 1)) err = "--dt must be in (0, 1]";
     else if (o.maxSeconds && !(*o.maxSeconds > 0)) err = "--max-seconds must be positive";
     else if (o.missions < 1) err = "--missions must be at least 1";
-    else if (o.channel != "Vivo" && o.channel != "Oppo" && o.channel != "Other") err = "--channel must be Vivo, Oppo or Other";
+    else if (o.channel != "Vivo" && o.channel != "Oppo" && o.channel != "Other")
+        err = "--channel must be Vivo, Oppo or Other";
     else if (!(o.videoDelay >= 0)) err = "--video-delay must not be negative";
     else if (o.coins && *o.coins < 0) err = "--coins must not be negative";
     else if (o.traceEvery < 1) err = "--trace-every must be at least 1";

@@ -37,7 +37,8 @@ bool Trace::watch(const std::string& fields, std::string& error) {
             error = "--watch wants object.component.field, got '" + item + "'";
             return false;
         }
-        items_.push_back({item, item.substr(0, middle), item.substr(middle + 1, last - middle - 1), item.substr(last + 1)});
+        items_.push_back(
+            {item, item.substr(0, middle), item.substr(middle + 1, last - middle - 1), item.substr(last + 1)});
     }
     if (items_.empty()) {
         error = "--watch names no field";

@@ -27,8 +27,8 @@ int main(int argc, char** argv) {
     }
     namespace fs = std::filesystem;
     bool tempData = opt.dataDir.empty();
-    fs::path data = tempData ? fs::temp_directory_path() / ("prowl-run-" + std::to_string(::getpid()))
-                             : fs::path(opt.dataDir);
+    fs::path data =
+        tempData ? fs::temp_directory_path() / ("prowl-run-" + std::to_string(::getpid())) : fs::path(opt.dataDir);
     std::error_code ec;
     fs::create_directories(data, ec);
     if (ec) {

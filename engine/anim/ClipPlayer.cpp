@@ -132,10 +132,8 @@ void ClipPlayer::update(float dt) {
         // Fades run on real time, not on the clip's speed.
         if (s.weight != s.targetWeight) {
             float step = s.fadeSpeed * dt;
-            if (s.fadeSpeed <= 0 || std::fabs(s.targetWeight - s.weight) <= step)
-                s.weight = s.targetWeight;
-            else
-                s.weight += s.targetWeight > s.weight ? step : -step;
+            if (s.fadeSpeed <= 0 || std::fabs(s.targetWeight - s.weight) <= step) s.weight = s.targetWeight;
+            else s.weight += s.targetWeight > s.weight ? step : -step;
             if (s.weight <= 0 && s.targetWeight <= 0) {
                 halt(s);
                 continue;
@@ -145,15 +143,14 @@ void ClipPlayer::update(float dt) {
         if (!s.clip) continue;
         float len = s.clip->length;
         switch (s.clip->wrap) {
-        case Wrap::Once:
-            if (s.time >= len || s.time < 0) halt(s);
-            break;
-        case Wrap::ClampForever:
-            if (s.time > len) s.time = len;
-            if (s.time < 0) s.time = 0;
-            break;
-        case Wrap::Loop:
-            break;
+            case Wrap::Once:
+                if (s.time >= len || s.time < 0) halt(s);
+                break;
+            case Wrap::ClampForever:
+                if (s.time > len) s.time = len;
+                if (s.time < 0) s.time = 0;
+                break;
+            case Wrap::Loop: break;
         }
     }
 }
@@ -168,8 +165,7 @@ const ClipState* ClipPlayer::topState() const {
     const ClipState* best = nullptr;
     for (const ClipState& s : states_) {
         if (!s.enabled || s.weight <= 0) continue;
-        if (!best || s.layer > best->layer || (s.layer == best->layer && s.startOrder > best->startOrder))
-            best = &s;
+        if (!best || s.layer > best->layer || (s.layer == best->layer && s.startOrder > best->startOrder)) best = &s;
     }
     return best;
 }

@@ -45,8 +45,7 @@ public:
     // Adds (or replaces the clip of) the state named after the clip; null is ignored.
     // Replacing keeps the state's layer and speed.
     void addClip(ClipRef clip);
-    void addClip(const std::string& name, float length,
-                 AnimationClip::Wrap wrap = AnimationClip::Wrap::Loop) {
+    void addClip(const std::string& name, float length, AnimationClip::Wrap wrap = AnimationClip::Wrap::Loop) {
         addClip(makeClip(name, length, wrap));
     }
     bool has(const std::string& name) const { return index_.count(name) != 0; }

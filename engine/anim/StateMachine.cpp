@@ -21,10 +21,8 @@ StateMachine::StateMachine(std::shared_ptr<const StateMachineDef> def)
     : def_(def ? std::move(def) : std::make_shared<const StateMachineDef>()) {
     for (const ParamDef& p : def_->params) {
         int i = paramIndex(p.name);
-        if (i >= 0)
-            params_[i].param = {p.type, p.defaultValue};
-        else
-            params_.push_back({p.name, {p.type, p.defaultValue}});
+        if (i >= 0) params_[i].param = {p.type, p.defaultValue};
+        else params_.push_back({p.name, {p.type, p.defaultValue}});
     }
     layers_.resize(def_->layers.size());
     for (std::size_t i = 0; i < layers_.size(); ++i) {
@@ -59,9 +57,7 @@ float StateMachine::get(std::string_view name) const {
     return i < 0 ? 0.f : params_[i].param.value;
 }
 
-int StateMachine::getInteger(const std::string& name) const {
-    return static_cast<int>(std::lround(get(name)));
-}
+int StateMachine::getInteger(const std::string& name) const { return static_cast<int>(std::lround(get(name))); }
 
 const StateDef* StateMachine::current(int layer) const {
     if (layer < 0 || layer >= layerCount() || layers_[layer].state < 0) return nullptr;
@@ -73,8 +69,7 @@ float StateMachine::stateLength(const StateDef& s) const { return s.clip ? s.cli
 void StateMachine::switchTo(int layer, int state, float time, bool byTransition) {
     LayerRun& run = layers_[layer];
     const LayerDef& ld = def_->layers[layer];
-    StateChange change{run.state >= 0 ? ld.states[run.state].name : std::string(), ld.states[state].name,
-                       byTransition};
+    StateChange change{run.state >= 0 ? ld.states[run.state].name : std::string(), ld.states[state].name, byTransition};
     run.state = state;
     run.time = time;
     run.history.push_back(std::move(change));
@@ -137,12 +132,12 @@ bool StateMachine::conditionHolds(const Condition& c, int param) const {
     float v = params_[param].param.value;
     bool integral = params_[param].param.type == ParamDef::Int;
     switch (c.op) {
-    case Condition::IfTrue: return v != 0;
-    case Condition::IfFalse: return v == 0;
-    case Condition::Greater: return v > c.threshold;
-    case Condition::Less: return v < c.threshold;
-    case Condition::Equals: return integral ? std::lround(v) == std::lround(c.threshold) : v == c.threshold;
-    case Condition::NotEquals: return integral ? std::lround(v) != std::lround(c.threshold) : v != c.threshold;
+        case Condition::IfTrue: return v != 0;
+        case Condition::IfFalse: return v == 0;
+        case Condition::Greater: return v > c.threshold;
+        case Condition::Less: return v < c.threshold;
+        case Condition::Equals: return integral ? std::lround(v) == std::lround(c.threshold) : v == c.threshold;
+        case Condition::NotEquals: return integral ? std::lround(v) != std::lround(c.threshold) : v != c.threshold;
     }
     return false;
 }
@@ -174,7 +169,8 @@ void StateMachine::update(float dt) {
             int target = resolved[k].target;
             if (target < 0) continue;
             for (std::size_t i = 0; i < t.conditions.size(); ++i)
-                if (conds[i] >= 0 && params_[conds[i]].param.type == ParamDef::Trigger) params_[conds[i]].param.value = 0;
+                if (conds[i] >= 0 && params_[conds[i]].param.type == ParamDef::Trigger)
+                    params_[conds[i]].param.value = 0;
             switchTo(l, target, 0, true);
             break;
         }

@@ -106,7 +106,7 @@ public:
 
     int layerCount() const { return static_cast<int>(layers_.size()); }
     float layerWeight(int layer) const;
-    void setLayerWeight(int layer, float w);  // clamped to [0, 1]
+    void setLayerWeight(int layer, float w);             // clamped to [0, 1]
     int layerIndex(const std::string& layerName) const;  // -1 when unknown
 
     // Empty for a bad layer or a layer without states.
@@ -161,10 +161,10 @@ private:
     std::shared_ptr<const StateMachineDef> def_;
     std::vector<NamedParam> params_;  // one per declared name, the last declaration winning
     std::vector<LayerRun> layers_;
-    std::vector<int> firstTransition_;        // per layer: index of its first state's entry in stateTransitions_
-    std::vector<int> stateTransitions_;       // per state of every layer: its first entry in transitions_
+    std::vector<int> firstTransition_;   // per layer: index of its first state's entry in stateTransitions_
+    std::vector<int> stateTransitions_;  // per state of every layer: its first entry in transitions_
     std::vector<ResolvedTransition> transitions_;
-    std::vector<int> condParams_;             // parameter index of each condition (-1: undeclared)
+    std::vector<int> condParams_;  // parameter index of each condition (-1: undeclared)
 };
 
 }  // namespace eng

@@ -92,8 +92,7 @@ ParamDef parseParam(const json& j, const std::string& where) {
     return p;
 }
 
-Condition parseCondition(const json& j, const std::map<std::string, ParamDef::Type>& params,
-                         const std::string& where) {
+Condition parseCondition(const json& j, const std::map<std::string, ParamDef::Type>& params, const std::string& where) {
     Condition c;
     const json* parts = &j;
     json wrapped;

@@ -113,9 +113,8 @@ Camera* Camera::main() {
 
 // --- render data ---------------------------------------------------------------
 
-static const bool kShapeKinds =
-    (registerEnum<ShapePart::Kind>({"Box", "Sphere", "Capsule", "Cylinder"}),
-     registerEnum<WrapMode>({"Clamp", "Loop", "PingPong"}), true);
+static const bool kShapeKinds = (registerEnum<ShapePart::Kind>({"Box", "Sphere", "Capsule", "Cylinder"}),
+                                 registerEnum<WrapMode>({"Clamp", "Loop", "PingPong"}), true);
 
 PROWL_RECORD(ShapePart) {
     r.field<&ShapePart::kind>("kind");

@@ -305,8 +305,8 @@ void Rigidbody::onEnable() {
     if (!gPhysics) return;
     // A collider that woke before this body was made static; make it a rigid one.
     sys().flush();
-    if (auto* col = gameObject().getComponent<Collider>(); col && col->body() &&
-        sys().pw.desc(col->body()).kind == phys::BodyKind::Static)
+    if (auto* col = gameObject().getComponent<Collider>();
+        col && col->body() && sys().pw.desc(col->body()).kind == phys::BodyKind::Static)
         col->rebuild();
     if (std::find(sys().rigidbodies.begin(), sys().rigidbodies.end(), this) == sys().rigidbodies.end())
         sys().rigidbodies.push_back(this);

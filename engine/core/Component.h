@@ -105,7 +105,7 @@ private:
     bool enabledCalled_ = false;  // onEnable ran without a matching onDisable
     bool destroyScheduled_ = false;
     bool listensToMoves_ = false;
-    bool runnable_ = false;       // started, enabled, active and not being destroyed
+    bool runnable_ = false;  // started, enabled, active and not being destroyed
     uint32_t routineEpoch_ = 0;
     uint32_t hooks_ = 0;
     int32_t hookSlots_[4] = {-1, -1, -1, -1};

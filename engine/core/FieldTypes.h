@@ -8,8 +8,8 @@
 #include <unordered_map>
 
 #include "engine/core/GameObject.h"
-#include "engine/core/Reflect.h"
 #include "engine/core/Ref.h"
+#include "engine/core/Reflect.h"
 
 namespace eng {
 

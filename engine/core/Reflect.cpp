@@ -96,8 +96,7 @@ bool convertArg(const Arg& a, int& out, std::string& err) {
             size_t used = 0;
             int v = std::stoi(*p, &used);
             if (used == p->size()) return out = v, true;
-        } catch (...) {
-        }
+        } catch (...) {}
         err = "'" + *p + "' is not an integer";
         return false;
     }
@@ -128,8 +127,7 @@ bool convertArg(const Arg& a, float& out, std::string& err) {
             size_t used = 0;
             float v = std::stof(*p, &used);
             if (used == p->size()) return out = v, true;
-        } catch (...) {
-        }
+        } catch (...) {}
         err = "'" + *p + "' is not a number";
         return false;
     }
@@ -228,8 +226,7 @@ void readScalar(Color& v, const Json& j) {
             try {
                 v = {hex(1), hex(3), hex(5), s.size() == 9 ? hex(7) : 1.f};
                 return;
-            } catch (...) {
-            }
+            } catch (...) {}
         }
         typeError("a colour \"#rrggbb\" or [r, g, b, a]", j);
     }

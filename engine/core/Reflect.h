@@ -116,7 +116,9 @@ public:
     const TypeInfo* find(std::string_view name) const;
     const TypeInfo* find(std::type_index t) const;
     template <class T>
-    const TypeInfo* of() const { return find(std::type_index(typeid(T))); }
+    const TypeInfo* of() const {
+        return find(std::type_index(typeid(T)));
+    }
     std::vector<const TypeInfo*> all() const;
 
     // Enum names for data files ("MeleeFwd" as well as 0).
@@ -142,9 +144,8 @@ public:
     template <auto Member>
     TypeBuilder& field(std::string name) {
         using M = std::remove_cvref_t<decltype(std::declval<C&>().*Member)>;
-        t_.fields.push_back({std::move(name), &fieldTypeOf<M>(), [](void* s) -> void* {
-                                 return &(static_cast<C*>(s)->*Member);
-                             }});
+        t_.fields.push_back(
+            {std::move(name), &fieldTypeOf<M>(), [](void* s) -> void* { return &(static_cast<C*>(s)->*Member); }});
         return *this;
     }
 
@@ -244,20 +245,20 @@ bool invokeByName(const TypeInfo& t, void* self, std::string_view method, const 
 #define PROWL_REG_CAT(a, b) PROWL_REG_CAT2(a, b)
 
 // Body receives `r`, a TypeBuilder<T>.
-#define PROWL_COMPONENT(T)                                                                  \
-    static void PROWL_REG_CAT(prowlRegister_, T)(::eng::TypeBuilder<T> & r);                \
-    static const bool PROWL_REG_CAT(prowlRegistered_, T) = [] {                             \
-        ::eng::TypeBuilder<T> b(::eng::registerComponentType<T>(#T));                       \
-        PROWL_REG_CAT(prowlRegister_, T)(b);                                                \
-        return true;                                                                        \
-    }();                                                                                    \
+#define PROWL_COMPONENT(T)                                                                                             \
+    static void PROWL_REG_CAT(prowlRegister_, T)(::eng::TypeBuilder<T> & r);                                           \
+    static const bool PROWL_REG_CAT(prowlRegistered_, T) = [] {                                                        \
+        ::eng::TypeBuilder<T> b(::eng::registerComponentType<T>(#T));                                                  \
+        PROWL_REG_CAT(prowlRegister_, T)(b);                                                                           \
+        return true;                                                                                                   \
+    }();                                                                                                               \
     static void PROWL_REG_CAT(prowlRegister_, T)([[maybe_unused]] ::eng::TypeBuilder<T> & r)
 
-#define PROWL_RECORD(T)                                                                     \
-    static void PROWL_REG_CAT(prowlRegister_, T)(::eng::TypeBuilder<T> & r);                \
-    static const bool PROWL_REG_CAT(prowlRegistered_, T) = [] {                             \
-        ::eng::TypeBuilder<T> b(::eng::registerRecordType<T>(#T));                          \
-        PROWL_REG_CAT(prowlRegister_, T)(b);                                                \
-        return true;                                                                        \
-    }();                                                                                    \
+#define PROWL_RECORD(T)                                                                                                \
+    static void PROWL_REG_CAT(prowlRegister_, T)(::eng::TypeBuilder<T> & r);                                           \
+    static const bool PROWL_REG_CAT(prowlRegistered_, T) = [] {                                                        \
+        ::eng::TypeBuilder<T> b(::eng::registerRecordType<T>(#T));                                                     \
+        PROWL_REG_CAT(prowlRegister_, T)(b);                                                                           \
+        return true;                                                                                                   \
+    }();                                                                                                               \
     static void PROWL_REG_CAT(prowlRegister_, T)([[maybe_unused]] ::eng::TypeBuilder<T> & r)

@@ -38,7 +38,7 @@ void* Routine::promise_type::operator new(std::size_t size) {
         head = n->next;
         return n;
     }
-    return ::operator new(cls * kClass);
+    return ::operator new(cls* kClass);
 }
 
 void Routine::promise_type::operator delete(void* p, std::size_t size) noexcept {
@@ -146,7 +146,8 @@ void RoutineScheduler::clear() {
 }
 
 size_t RoutineScheduler::running() const {
-    return static_cast<size_t>(std::count_if(handles_.begin(), handles_.end(), [](const Entry& e) { return !dead(e.h); }));
+    return static_cast<size_t>(
+        std::count_if(handles_.begin(), handles_.end(), [](const Entry& e) { return !dead(e.h); }));
 }
 
 }  // namespace eng

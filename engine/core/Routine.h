@@ -27,9 +27,9 @@ public:
     struct promise_type {
         Component* owner = nullptr;
         LifeId ownerLife{};
-        uint32_t epoch = 0;    // the owner's routine epoch at start; a newer epoch cancels
-        double wakeTime = 0;   // scaled time at or after which it may resume
-        int64_t wakeFrame = 0; // frame number at or after which it may resume
+        uint32_t epoch = 0;     // the owner's routine epoch at start; a newer epoch cancels
+        double wakeTime = 0;    // scaled time at or after which it may resume
+        int64_t wakeFrame = 0;  // frame number at or after which it may resume
         bool finished = false;
 
         Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }

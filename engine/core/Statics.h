@@ -17,5 +17,5 @@ public:
 }  // namespace eng
 
 // Registers a reset for class statics, at namespace scope in the class's source file.
-#define PROWL_STATICS_RESET(Owner, body) \
+#define PROWL_STATICS_RESET(Owner, body)                                                                               \
     static const bool PROWL_REG_CAT(prowlStatics_, Owner) = (::eng::Statics::add(#Owner, [] body), true)

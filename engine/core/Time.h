@@ -7,10 +7,10 @@
 namespace eng {
 
 struct Time {
-    double time = 0;              // scaled seconds since the world started
+    double time = 0;  // scaled seconds since the world started
     double unscaledTime = 0;
     double fixedTime = 0;
-    float deltaTime = 0;          // scaled; the fixed step while physics steps run
+    float deltaTime = 0;  // scaled; the fixed step while physics steps run
     float unscaledDeltaTime = 0;
     float fixedDeltaTime = 0.02f;
     float timeScale = 1;

@@ -412,9 +412,9 @@ void World::compact() {
         }
         list.resize(w);
     }
-    objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
-                                  [](auto& o) { return o->destroyScheduled_ && !o->live_; }),
-                   objects_.end());
+    objects_.erase(
+        std::remove_if(objects_.begin(), objects_.end(), [](auto& o) { return o->destroyScheduled_ && !o->live_; }),
+        objects_.end());
     needsCompact_ = false;
 }
 

@@ -89,8 +89,7 @@ public:
     // Copies an object tree (usually a template) with every component and field value;
     // references that point inside the tree are remapped to the copy. The copy is live
     // and has had Awake, so the caller can configure it before its Start.
-    GameObject* instantiate(const GameObject& original, Vec3 position, Quat rotation,
-                            Transform* parent = nullptr);
+    GameObject* instantiate(const GameObject& original, Vec3 position, Quat rotation, Transform* parent = nullptr);
     GameObject* instantiate(const GameObject& original);
     // The same copy left inert (no indexes, no lifecycle): loaders place template
     // instances in a staged scene and commit them with the rest of it.
@@ -208,9 +207,7 @@ private:
 World& world();
 inline GameObject* find(std::string_view name) { return world().find(name); }
 inline GameObject* findWithTag(std::string_view tag) { return world().findWithTag(tag); }
-inline void findAllWithTag(std::string_view tag, std::vector<GameObject*>& out) {
-    world().findAllWithTag(tag, out);
-}
+inline void findAllWithTag(std::string_view tag, std::vector<GameObject*>& out) { world().findAllWithTag(tag, out); }
 template <class T>
 T* findObjectOfType() {
     return static_cast<T*>(world().findObjectOfType(std::type_index(typeid(T))));
@@ -220,8 +217,7 @@ void findObjectsOfType(std::vector<T*>& out) {
     for (Component* c : world().objectsOfType(std::type_index(typeid(T))))
         if (c->gameObject().activeInHierarchy()) out.push_back(static_cast<T*>(c));
 }
-inline GameObject* instantiate(const GameObject* original, Vec3 position, Quat rotation,
-                               Transform* parent = nullptr) {
+inline GameObject* instantiate(const GameObject* original, Vec3 position, Quat rotation, Transform* parent = nullptr) {
     return original ? world().instantiate(*original, position, rotation, parent) : nullptr;
 }
 inline GameObject* instantiate(const GameObject* original) {

@@ -12,13 +12,13 @@ namespace eng {
 namespace {
 
 std::string lower(std::string s) {
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
 // Runs `f`, prefixing any DataError with where it happened.
-template <class F> void within(const std::string& where, F&& f) {
+template <class F>
+void within(const std::string& where, F&& f) {
     try {
         f();
     } catch (const DataError& e) {
@@ -28,17 +28,14 @@ template <class F> void within(const std::string& where, F&& f) {
 
 const Json& list(const Json& doc, const char* key) {
     static const Json empty = Json::array();
-    if (!doc.contains(key))
-        return empty;
+    if (!doc.contains(key)) return empty;
     const Json& l = doc[key];
-    if (!l.is_array())
-        throw DataError(std::string("\"") + key + "\" must be an array");
+    if (!l.is_array()) throw DataError(std::string("\"") + key + "\" must be an array");
     return l;
 }
 
 std::string entryName(const Json& e) {
-    if (!e.is_object())
-        detail::typeError("an object", e);
+    if (!e.is_object()) detail::typeError("an object", e);
     auto it = e.find("name");
     if (it == e.end() || !it->is_string() || it->get<std::string>().empty())
         throw DataError("needs a non-empty \"name\"");
@@ -47,17 +44,16 @@ std::string entryName(const Json& e) {
 
 std::string label(const char* key, size_t i, const Json& e) {
     std::string s = std::string(key) + "[" + std::to_string(i) + "]";
-    if (e.is_object() && e.contains("name") && e["name"].is_string())
-        s += " '" + e["name"].get<std::string>() + "'";
+    if (e.is_object() && e.contains("name") && e["name"].is_string()) s += " '" + e["name"].get<std::string>() + "'";
     return s;
 }
 
 using detail::checkKeys;
 
-template <class T> T readOr(const Json& e, const char* key, T fallback) {
+template <class T>
+T readOr(const Json& e, const char* key, T fallback) {
     auto it = e.find(key);
-    if (it == e.end())
-        return fallback;
+    if (it == e.end()) return fallback;
     T v = fallback;
     within(key, [&] { detail::readScalar(v, *it); });
     return v;
@@ -65,32 +61,26 @@ template <class T> T readOr(const Json& e, const char* key, T fallback) {
 
 AnimationClip::Wrap readWrap(const Json& e) {
     auto it = e.find("wrap");
-    if (it == e.end())
-        return AnimationClip::Wrap::Loop;
+    if (it == e.end()) return AnimationClip::Wrap::Loop;
     if (it->is_string()) {
         std::string w = lower(it->get<std::string>());
-        if (w == "once")
-            return AnimationClip::Wrap::Once;
-        if (w == "loop")
-            return AnimationClip::Wrap::Loop;
-        if (w == "clampforever")
-            return AnimationClip::Wrap::ClampForever;
+        if (w == "once") return AnimationClip::Wrap::Once;
+        if (w == "loop") return AnimationClip::Wrap::Loop;
+        if (w == "clampforever") return AnimationClip::Wrap::ClampForever;
     }
     throw DataError("wrap: expected \"once\", \"loop\" or \"clampForever\", got " + it->dump());
 }
 
 MeshRef readMesh(const Json& e) {
     bool grid = e.contains("grid"), box = e.contains("box");
-    if (grid == box)
-        throw DataError("needs exactly one of \"grid\": [cols, rows, cellSize] or \"box\": [x, y, z]");
+    if (grid == box) throw DataError("needs exactly one of \"grid\": [cols, rows, cellSize] or \"box\": [x, y, z]");
     if (box) {
         Vec3 size;
         within("box", [&] { detail::readScalar(size, e["box"]); });
         return std::make_shared<Mesh>(Mesh::makeBox(size));
     }
     const Json& g = e["grid"];
-    if (!g.is_array() || g.size() != 3 || !g[0].is_number_integer() || !g[1].is_number_integer() ||
-        !g[2].is_number())
+    if (!g.is_array() || g.size() != 3 || !g[0].is_number_integer() || !g[1].is_number_integer() || !g[2].is_number())
         throw DataError("grid: expected [cols, rows, cellSize], got " + g.dump());
     return std::make_shared<Mesh>(Mesh::makeGrid(g[0].get<int>(), g[1].get<int>(), g[2].get<float>()));
 }
@@ -99,10 +89,8 @@ MaterialRef readMaterial(const Json& e, const std::string& name) {
     auto m = makeMaterial(name);
     auto map = [&](const char* key) -> const Json& {
         static const Json empty = Json::object();
-        if (!e.contains(key))
-            return empty;
-        if (!e[key].is_object())
-            throw DataError(std::string(key) + ": expected an object of properties");
+        if (!e.contains(key)) return empty;
+        if (!e[key].is_object()) throw DataError(std::string(key) + ": expected an object of properties");
         return e[key];
     };
     for (auto& [prop, v] : map("colors").items())
@@ -111,8 +99,7 @@ MaterialRef readMaterial(const Json& e, const std::string& name) {
         within(std::string("floats.") + prop, [&] { detail::readScalar(m->floats[prop], v); });
     for (auto& [slot, v] : map("textures").items()) {
         within(std::string("textures.") + slot, [&] {
-            if (!v.is_object())
-                detail::typeError("{\"offset\": [x, y], \"scale\": [x, y]}", v);
+            if (!v.is_object()) detail::typeError("{\"offset\": [x, y], \"scale\": [x, y]}", v);
             checkKeys(v, {"offset", "scale"});
             m->textureOffsets[slot] = readOr(v, "offset", Vec2{0, 0});
             m->textureScales[slot] = readOr(v, "scale", Vec2{1, 1});
@@ -123,29 +110,26 @@ MaterialRef readMaterial(const Json& e, const std::string& name) {
 
 // fromJson takes clip lengths from clips(); clips of this same manifest are not
 // registered yet, so give states without their own "length" the staged clip's length.
-void applyStagedClipLengths(StateMachineDef& def, const Json& j,
-                            const std::map<std::string, ClipRef>& staged) {
+void applyStagedClipLengths(StateMachineDef& def, const Json& j, const std::map<std::string, ClipRef>& staged) {
     const Json& layers = j["layers"];
     for (size_t li = 0; li < def.layers.size() && li < layers.size(); ++li) {
         const Json& states = layers[li]["states"];
         for (size_t si = 0; si < def.layers[li].states.size() && si < states.size(); ++si) {
             StateDef& s = def.layers[li].states[si];
-            if (!s.clip || states[si].contains("length"))
-                continue;
+            if (!s.clip || states[si].contains("length")) continue;
             auto it = staged.find(s.clip->name);
-            if (it != staged.end())
-                s.clip = makeClip(s.clip->name, it->second->length, s.clip->wrap);
+            if (it != staged.end()) s.clip = makeClip(s.clip->name, it->second->length, s.clip->wrap);
         }
     }
 }
 
-} // namespace
+}  // namespace
 
 namespace detail {
 void warnMissingResource(const char* kind, const std::string& name) {
     Log::warning(std::string("no ") + kind + " named '" + name + "'");
 }
-} // namespace detail
+}  // namespace detail
 
 Resources& resources() {
     static Resources r;
@@ -154,8 +138,7 @@ Resources& resources() {
 
 bool Resources::loadManifest(const std::filesystem::path& file, std::string& error) {
     Json doc;
-    if (!readJsonFile(file, doc, error))
-        return false;
+    if (!readJsonFile(file, doc, error)) return false;
     return loadManifestJson(doc, file.generic_string(), error);
 }
 
@@ -168,8 +151,7 @@ bool Resources::loadManifestJson(const Json& doc, const std::string& fileLabel, 
     std::vector<std::pair<std::string, MeshRef>> meshes;
     std::vector<std::pair<std::string, StateMachineRef>> machines;
     try {
-        if (!doc.is_object())
-            throw DataError("the manifest must be a JSON object");
+        if (!doc.is_object()) throw DataError("the manifest must be a JSON object");
         checkKeys(doc, {"clips", "sounds", "textures", "materials", "meshes", "stateMachines"});
 
         const Json& cl = list(doc, "clips");
@@ -178,8 +160,7 @@ bool Resources::loadManifestJson(const Json& doc, const std::string& fileLabel, 
                 std::string name = entryName(cl[i]);
                 checkKeys(cl[i], {"name", "length", "wrap"});
                 float length = readOr(cl[i], "length", 1.f);
-                if (length < 0)
-                    throw DataError("length must not be negative");
+                if (length < 0) throw DataError("length must not be negative");
                 clipList.push_back(makeClip(name, length, readWrap(cl[i])));
                 stagedClips[name] = clipList.back();
             });
@@ -190,8 +171,7 @@ bool Resources::loadManifestJson(const Json& doc, const std::string& fileLabel, 
                 std::string name = entryName(sl[i]);
                 checkKeys(sl[i], {"name", "length"});
                 float length = readOr(sl[i], "length", 1.f);
-                if (length < 0)
-                    throw DataError("length must not be negative");
+                if (length < 0) throw DataError("length must not be negative");
                 sounds.push_back(makeAudioClip(name, length));
             });
 
@@ -203,8 +183,7 @@ bool Resources::loadManifestJson(const Json& doc, const std::string& fileLabel, 
                 checkKeys(tl[i], {"name", "width", "height", "color"});
                 t.width = readOr(tl[i], "width", t.width);
                 t.height = readOr(tl[i], "height", t.height);
-                if (t.width <= 0 || t.height <= 0)
-                    throw DataError("width and height must be positive");
+                if (t.width <= 0 || t.height <= 0) throw DataError("width and height must be positive");
                 t.color = readOr(tl[i], "color", t.color);
                 textures.push_back(std::make_shared<const Texture>(std::move(t)));
             });
@@ -227,13 +206,11 @@ bool Resources::loadManifestJson(const Json& doc, const std::string& fileLabel, 
 
         if (doc.contains("stateMachines")) {
             const Json& sm = doc["stateMachines"];
-            if (!sm.is_object())
-                throw DataError("\"stateMachines\" must be an object of name: definition");
+            if (!sm.is_object()) throw DataError("\"stateMachines\" must be an object of name: definition");
             for (auto& [name, def] : sm.items()) {
                 std::string err;
                 auto parsed = StateMachineDef::fromJson(def, err);
-                if (!parsed)
-                    throw DataError("stateMachines '" + name + "': " + err);
+                if (!parsed) throw DataError("stateMachines '" + name + "': " + err);
                 applyStagedClipLengths(*parsed, def, stagedClips);
                 machines.emplace_back(name, std::move(parsed));
             }
@@ -242,71 +219,52 @@ bool Resources::loadManifestJson(const Json& doc, const std::string& fileLabel, 
         error = fileLabel + ": " + e.what();
         return false;
     }
-    for (auto& c : clipList)
-        clips().add(c);
-    for (auto& s : sounds)
-        audioClips().add(s);
-    for (auto& t : textures)
-        addTexture(t);
-    for (auto& m : materials)
-        addMaterial(m);
-    for (auto& [n, m] : meshes)
-        addMesh(n, m);
-    for (auto& [n, d] : machines)
-        addStateMachine(n, d);
+    for (auto& c : clipList) clips().add(c);
+    for (auto& s : sounds) audioClips().add(s);
+    for (auto& t : textures) addTexture(t);
+    for (auto& m : materials) addMaterial(m);
+    for (auto& [n, m] : meshes) addMesh(n, m);
+    for (auto& [n, d] : machines) addStateMachine(n, d);
     error.clear();
     return true;
 }
 
 void Resources::addTexture(TextureRef t) {
-    if (t)
-        textures_[t->name] = std::move(t);
+    if (t) textures_[t->name] = std::move(t);
 }
 
 void Resources::addMaterial(MaterialRef m) {
-    if (m)
-        materials_[m->name] = std::move(m);
+    if (m) materials_[m->name] = std::move(m);
 }
 
 void Resources::addMesh(const std::string& name, MeshRef m) {
-    if (m)
-        meshes_[name] = std::move(m);
+    if (m) meshes_[name] = std::move(m);
 }
 
 void Resources::addStateMachine(const std::string& name, StateMachineRef def) {
-    if (def)
-        machines_[name] = std::move(def);
+    if (def) machines_[name] = std::move(def);
 }
 
-template <class M> static auto findIn(const M& m, const std::string& name) -> typename M::mapped_type {
+template <class M>
+static auto findIn(const M& m, const std::string& name) -> typename M::mapped_type {
     auto it = m.find(name);
     return it == m.end() ? nullptr : it->second;
 }
 
-TextureRef Resources::findTexture(const std::string& name) const {
-    return findIn(textures_, name);
-}
-MaterialRef Resources::findMaterial(const std::string& name) const {
-    return findIn(materials_, name);
-}
-MeshRef Resources::findMesh(const std::string& name) const {
-    return findIn(meshes_, name);
-}
-StateMachineRef Resources::findStateMachine(const std::string& name) const {
-    return findIn(machines_, name);
-}
+TextureRef Resources::findTexture(const std::string& name) const { return findIn(textures_, name); }
+MaterialRef Resources::findMaterial(const std::string& name) const { return findIn(materials_, name); }
+MeshRef Resources::findMesh(const std::string& name) const { return findIn(meshes_, name); }
+StateMachineRef Resources::findStateMachine(const std::string& name) const { return findIn(machines_, name); }
 
 std::string Resources::nameOf(const Mesh& m) const {
     for (const auto& [n, p] : meshes_)
-        if (p.get() == &m)
-            return n;
+        if (p.get() == &m) return n;
     return {};
 }
 
 std::string Resources::nameOf(const StateMachineDef& d) const {
     for (const auto& [n, p] : machines_)
-        if (p.get() == &d)
-            return n;
+        if (p.get() == &d) return n;
     return {};
 }
 
@@ -317,4 +275,4 @@ void Resources::clear() {
     machines_.clear();
 }
 
-} // namespace eng
+}  // namespace eng

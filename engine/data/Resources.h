@@ -65,7 +65,8 @@ public:
     void clear();
 
     // For game code: the resource of type R named `name`, or null (with a warning).
-    template <class R> static auto load(const std::string& name);
+    template <class R>
+    static auto load(const std::string& name);
 
 private:
     std::map<std::string, TextureRef> textures_;
@@ -82,47 +83,53 @@ void warnMissingResource(const char* kind, const std::string& name);
 
 // --- lookups for component fields of resource type -----------------------------
 
-template <> struct ResourceLookup<AnimationClip> {
+template <>
+struct ResourceLookup<AnimationClip> {
     static constexpr const char* kind = "animation clip";
     static ClipRef find(const std::string& n) { return resources().findClip(n); }
     static std::string nameOf(const AnimationClip& c) { return c.name; }
 };
 
-template <> struct ResourceLookup<AudioClip> {
+template <>
+struct ResourceLookup<AudioClip> {
     static constexpr const char* kind = "audio clip";
     static AudioClipRef find(const std::string& n) { return resources().findSound(n); }
     static std::string nameOf(const AudioClip& c) { return c.name; }
 };
 
-template <> struct ResourceLookup<Texture> {
+template <>
+struct ResourceLookup<Texture> {
     static constexpr const char* kind = "texture";
     static TextureRef find(const std::string& n) { return resources().findTexture(n); }
     static std::string nameOf(const Texture& t) { return t.name; }
 };
 
-template <> struct ResourceLookup<Material> {
+template <>
+struct ResourceLookup<Material> {
     static constexpr const char* kind = "material";
     static MaterialRef find(const std::string& n) { return resources().findMaterial(n); }
     static std::string nameOf(const Material& m) { return m.name; }
 };
 
-template <> struct ResourceLookup<Mesh> {
+template <>
+struct ResourceLookup<Mesh> {
     static constexpr const char* kind = "mesh";
     static MeshRef find(const std::string& n) { return resources().findMesh(n); }
     static std::string nameOf(const Mesh& m) { return resources().nameOf(m); }
 };
 
-template <> struct ResourceLookup<StateMachineDef> {
+template <>
+struct ResourceLookup<StateMachineDef> {
     static constexpr const char* kind = "state machine";
     static StateMachineRef find(const std::string& n) { return resources().findStateMachine(n); }
     static std::string nameOf(const StateMachineDef& d) { return resources().nameOf(d); }
 };
 
-template <class R> auto Resources::load(const std::string& name) {
+template <class R>
+auto Resources::load(const std::string& name) {
     auto found = ResourceLookup<std::remove_const_t<R>>::find(name);
-    if (!found)
-        detail::warnMissingResource(ResourceLookup<std::remove_const_t<R>>::kind, name);
+    if (!found) detail::warnMissingResource(ResourceLookup<std::remove_const_t<R>>::kind, name);
     return found;
 }
 
-} // namespace eng
+}  // namespace eng

@@ -13,7 +13,8 @@ using detail::checkKeys;
 
 namespace {
 
-template <class F> void within(const std::string& where, F&& f) {
+template <class F>
+void within(const std::string& where, F&& f) {
     try {
         f();
     } catch (const DataError& e) {
@@ -21,35 +22,29 @@ template <class F> void within(const std::string& where, F&& f) {
     }
 }
 
-
-std::string objectLabel(const GameObject& o) {
-    return "object '" + o.path() + "'";
-}
+std::string objectLabel(const GameObject& o) { return "object '" + o.path() + "'"; }
 
 // nlohmann prefixes its messages with "[json.exception.parse_error.101] ".
 std::string jsonMessage(const std::exception& e) {
     std::string m = e.what();
     if (!m.empty() && m[0] == '[') {
         size_t close = m.find("] ");
-        if (close != std::string::npos)
-            m = m.substr(close + 2);
+        if (close != std::string::npos) m = m.substr(close + 2);
     }
     return m;
 }
 
-} // namespace
+}  // namespace
 
 namespace detail {
 void checkKeys(const Json& e, std::initializer_list<const char*> allowed) {
     for (auto it = e.begin(); it != e.end(); ++it) {
         bool ok = false;
-        for (const char* a : allowed)
-            ok = ok || it.key() == a;
-        if (!ok)
-            throw DataError("unknown key '" + it.key() + "'");
+        for (const char* a : allowed) ok = ok || it.key() == a;
+        if (!ok) throw DataError("unknown key '" + it.key() + "'");
     }
 }
-} // namespace detail
+}  // namespace detail
 
 // Reads one file's objects into inert trees, then their fields.
 class SceneFileLoader final : public LoadContext {
@@ -60,16 +55,12 @@ public:
     // Called as soon as a root object exists, before its children and fields are read.
     std::function<void(GameObject&)> onRootCreated;
 
-    GameObject& build(const Json& e, Transform* parent, const std::string& slot,
-                      const std::string& defaultName) {
-        if (!e.is_object())
-            throw DataError(slot + ": expected an object, got " + e.dump());
+    GameObject& build(const Json& e, Transform* parent, const std::string& slot, const std::string& defaultName) {
+        if (!e.is_object()) throw DataError(slot + ": expected an object, got " + e.dump());
         auto str = [&](const char* key, const std::string& fallback) {
             auto it = e.find(key);
-            if (it == e.end())
-                return fallback;
-            if (!it->is_string())
-                throw DataError(slot + ": '" + key + "' must be a string, got " + it->dump());
+            if (it == e.end()) return fallback;
+            if (!it->is_string()) throw DataError(slot + ": '" + key + "' must be a string, got " + it->dump());
             return it->get<std::string>();
         };
         std::string name = str("name", defaultName);
@@ -78,17 +69,14 @@ public:
         if (e.contains("instance")) {
             std::string tpl = str("instance", "");
             std::string where = slot + " (instance '" + tpl + "')";
-            if (tpl.empty())
-                throw DataError(where + ": empty template name");
+            if (tpl.empty()) throw DataError(where + ": empty template name");
             if (auto* c = c_.cached(w_, tpl); c && c->building)
                 throw DataError(where + ": template '" + tpl + "' contains an instance of itself");
             std::string err;
             GameObject* root = c_.templateRoot(w_, tpl, err);
-            if (!root)
-                throw DataError(where + ": " + err);
+            if (!root) throw DataError(where + ": " + err);
             created = w_.cloneInert(*root);
-            if (e.contains("name"))
-                created->setName(name);
+            if (e.contains("name")) created->setName(name);
         } else {
             created = &w_.createInert(name);
         }
@@ -97,8 +85,7 @@ public:
             o.transform().setParent(parent, false);
         } else {
             roots.push_back(&o);
-            if (onRootCreated)
-                onRootCreated(o);
+            if (onRootCreated) onRootCreated(o);
         }
         within(objectLabel(o), [&] { readObject(o, e); });
         if (auto it = e.find("components"); it != e.end()) {
@@ -112,44 +99,37 @@ public:
         }
         if (auto it = e.find("set"); it != e.end())
             within(objectLabel(o), [&] {
-                for (auto s = it->begin(); s != it->end(); ++s)
-                    addOverride(o, s.key(), s.value());
+                for (auto s = it->begin(); s != it->end(); ++s) addOverride(o, s.key(), s.value());
             });
 
         if (auto it = e.find("children"); it != e.end()) {
-            if (!it->is_array())
-                throw DataError(objectLabel(o) + ": 'children' must be an array");
+            if (!it->is_array()) throw DataError(objectLabel(o) + ": 'children' must be an array");
             for (size_t i = 0; i < it->size(); ++i)
-                build((*it)[i], &o.transform(), objectLabel(o) + ", children[" + std::to_string(i) + "]",
-                      "GameObject");
+                build((*it)[i], &o.transform(), objectLabel(o) + ", children[" + std::to_string(i) + "]", "GameObject");
         }
         return o;
     }
 
     // Second phase: every object exists, so references resolve anywhere in the file.
     void readFields() {
-        for (GameObject* r : roots)
-            collect(*r);
+        for (GameObject* r : roots) collect(*r);
         for (const Job& j : jobs_) {
             const TypeInfo& t = *j.comp->typeInfo();
             std::string where = objectLabel(j.comp->gameObject()) + ", component " + t.name;
             void* self = j.comp->registrySelf();
             for (auto it = j.fields->begin(); it != j.fields->end(); ++it) {
                 const std::string& key = it.key();
-                if (j.entry && (key == "type" || (key == "enabled" && !t.field("enabled"))))
-                    continue;
+                if (j.entry && (key == "type" || (key == "enabled" && !t.field("enabled")))) continue;
                 const FieldInfo* f = t.field(key);
                 std::string fw = where + ", field '" + key + "'";
-                if (!f)
-                    throw DataError(fw + ": no such field");
+                if (!f) throw DataError(fw + ": no such field");
                 within(fw, [&] { f->type->read(f->access(self), it.value(), *this); });
             }
         }
     }
 
     void discardAll() {
-        for (GameObject* r : roots)
-            w_.discard(*r);
+        for (GameObject* r : roots) w_.discard(*r);
         roots.clear();
     }
 
@@ -159,8 +139,7 @@ public:
         auto search = [&](bool rootsOnly) {
             std::vector<GameObject*> found;
             for (GameObject* o : all_) {
-                if (o->name() != head || (rootsOnly && o->transform().parent()))
-                    continue;
+                if (o->name() != head || (rootsOnly && o->transform().parent())) continue;
                 if (slash == std::string::npos) {
                     found.push_back(o);
                 } else if (Transform* t = o->transform().find(std::string_view(path).substr(slash + 1))) {
@@ -171,8 +150,7 @@ public:
         };
         for (bool rootsOnly : {true, false}) {
             std::vector<GameObject*> found = search(rootsOnly);
-            if (found.size() == 1)
-                return found[0];
+            if (found.size() == 1) return found[0];
             if (found.size() > 1)
                 throw DataError("'" + path + "' matches " + std::to_string(found.size()) +
                                 " objects in this file; use a longer path");
@@ -183,8 +161,7 @@ public:
     GameObject* resolveTemplate(const std::string& name) override {
         std::string err;
         GameObject* r = c_.templateRoot(w_, name, err);
-        if (!r)
-            throw DataError(err);
+        if (!r) throw DataError(err);
         return r;
     }
 
@@ -192,41 +169,33 @@ private:
     struct Job {
         Component* comp;
         const Json* fields;
-        bool entry; // a component entry (has "type"), not a "set" override
+        bool entry;  // a component entry (has "type"), not a "set" override
     };
 
     void readObject(GameObject& o, const Json& e) {
         bool instance = e.contains("instance");
         if (instance)
-            checkKeys(e, {"instance", "name", "tag", "layer", "active", "position", "rotation", "scale",
-                          "components", "children", "set"});
+            checkKeys(e, {"instance", "name", "tag", "layer", "active", "position", "rotation", "scale", "components",
+                          "children", "set"});
         else
-            checkKeys(e, {"name", "tag", "layer", "active", "position", "rotation", "scale", "components",
-                          "children"});
+            checkKeys(e, {"name", "tag", "layer", "active", "position", "rotation", "scale", "components", "children"});
         auto read = [&](const char* key, auto& value) {
             auto it = e.find(key);
-            if (it == e.end())
-                return false;
+            if (it == e.end()) return false;
             within(key, [&] { detail::readScalar(value, *it); });
             return true;
         };
         std::string tag;
-        if (read("tag", tag))
-            o.setTag(tag.empty() ? "Untagged" : tag);
+        if (read("tag", tag)) o.setTag(tag.empty() ? "Untagged" : tag);
         int layer = 0;
-        if (read("layer", layer))
-            o.setLayer(layer);
+        if (read("layer", layer)) o.setLayer(layer);
         bool active = true;
-        if (read("active", active))
-            o.setActive(active);
+        if (read("active", active)) o.setActive(active);
         Vec3 v;
-        if (read("position", v))
-            o.transform().setLocalPosition(v);
+        if (read("position", v)) o.transform().setLocalPosition(v);
         Quat q;
-        if (read("rotation", q))
-            o.transform().setLocalRotation(q);
-        if (read("scale", v))
-            o.transform().setLocalScale(v);
+        if (read("rotation", q)) o.transform().setLocalRotation(q);
+        if (read("scale", v)) o.transform().setLocalScale(v);
 
         if (auto it = e.find("components"); it != e.end() && !it->is_array())
             throw DataError("'components' must be an array");
@@ -235,11 +204,9 @@ private:
     }
 
     void addComponent(GameObject& o, const Json& c) {
-        if (!c.is_object())
-            throw DataError("component entry: expected an object, got " + c.dump());
+        if (!c.is_object()) throw DataError("component entry: expected an object, got " + c.dump());
         auto t = c.find("type");
-        if (t == c.end() || !t->is_string())
-            throw DataError("component entry without a \"type\" name");
+        if (t == c.end() || !t->is_string()) throw DataError("component entry without a \"type\" name");
         std::string typeName = t->get<std::string>();
         const TypeInfo* info = Registry::get().find(typeName);
         if (!info || !info->isComponent || !info->create)
@@ -260,22 +227,18 @@ private:
         GameObject* target = &o;
         if (slash != std::string::npos) {
             Transform* t = o.transform().find(key.substr(0, slash));
-            if (!t)
-                throw DataError("set '" + key + "': no child '" + key.substr(0, slash) + "'");
+            if (!t) throw DataError("set '" + key + "': no child '" + key.substr(0, slash) + "'");
             target = &t->gameObject();
         }
         Component* comp = target->getComponent(std::string_view(typeName));
-        if (!comp)
-            throw DataError("set '" + key + "': " + objectLabel(*target) + " has no component " + typeName);
-        if (!fields.is_object())
-            throw DataError("set '" + key + "': expected an object of fields");
+        if (!comp) throw DataError("set '" + key + "': " + objectLabel(*target) + " has no component " + typeName);
+        if (!fields.is_object()) throw DataError("set '" + key + "': expected an object of fields");
         jobs_.push_back({comp, &fields, false});
     }
 
     void collect(GameObject& o) {
         all_.push_back(&o);
-        for (Transform* c : o.transform().children())
-            collect(c->gameObject());
+        for (Transform* c : o.transform().children()) collect(c->gameObject());
     }
 
     World& w_;
@@ -308,20 +271,17 @@ bool readJsonFile(const std::filesystem::path& file, Json& out, std::string& err
 Json dumpField(const Component& c, std::string_view field) {
     const TypeInfo* t = c.typeInfo();
     const FieldInfo* f = t ? t->field(field) : nullptr;
-    if (!f)
-        return Json();
+    if (!f) return Json();
     return f->type->write(f->access(const_cast<Component&>(c).registrySelf()));
 }
 
 Json dumpComponent(const Component& c) {
     Json j = Json::object();
     const TypeInfo* t = c.typeInfo();
-    if (!t)
-        return j;
+    if (!t) return j;
     j["type"] = t->name;
     void* self = const_cast<Component&>(c).registrySelf();
-    for (const FieldInfo& f : t->fields)
-        j[f.name] = f.type->write(f.access(self));
+    for (const FieldInfo& f : t->fields) j[f.name] = f.type->write(f.access(self));
     return j;
 }
 
@@ -338,9 +298,7 @@ void Content::setRoot(std::filesystem::path root) {
     templates_.clear();
 }
 
-std::filesystem::path Content::scenePath(const std::string& name) const {
-    return root_ / "scenes" / (name + ".json");
-}
+std::filesystem::path Content::scenePath(const std::string& name) const { return root_ / "scenes" / (name + ".json"); }
 
 std::filesystem::path Content::templatePath(const std::string& name) const {
     return root_ / "templates" / (name + ".json");
@@ -349,8 +307,7 @@ std::filesystem::path Content::templatePath(const std::string& name) const {
 bool Content::loadBuildList(std::string& error) {
     std::filesystem::path file = root_ / "build.json";
     Json doc;
-    if (!readJsonFile(file, doc, error))
-        return false;
+    if (!readJsonFile(file, doc, error)) return false;
     std::vector<std::string> names;
     auto bad = [&](const std::string& why) {
         error = file.generic_string() + ": " + why;
@@ -372,14 +329,12 @@ bool Content::loadResources(std::string& error) {
     // resources.json first, then every manifest under resources/ in name order, so each
     // area of the game (menus, animals, levels) keeps its own file.
     std::vector<std::filesystem::path> files;
-    if (std::filesystem::exists(root_ / "resources.json"))
-        files.push_back(root_ / "resources.json");
+    if (std::filesystem::exists(root_ / "resources.json")) files.push_back(root_ / "resources.json");
     std::error_code ec;
     if (std::filesystem::is_directory(root_ / "resources", ec)) {
         std::vector<std::filesystem::path> more;
         for (const auto& entry : std::filesystem::directory_iterator(root_ / "resources", ec))
-            if (entry.path().extension() == ".json")
-                more.push_back(entry.path());
+            if (entry.path().extension() == ".json") more.push_back(entry.path());
         std::sort(more.begin(), more.end());
         files.insert(files.end(), more.begin(), more.end());
     }
@@ -388,15 +343,13 @@ bool Content::loadResources(std::string& error) {
         return false;
     }
     for (const auto& file : files)
-        if (!resources().loadManifest(file, error))
-            return false;
+        if (!resources().loadManifest(file, error)) return false;
     return true;
 }
 
 Content::CachedTemplate* Content::cached(World& w, const std::string& name) {
     auto it = templates_.find(name);
-    if (it == templates_.end())
-        return nullptr;
+    if (it == templates_.end()) return nullptr;
     if (it->second.world != &w || !it->second.root) {
         templates_.erase(it);
         return nullptr;
@@ -405,8 +358,7 @@ Content::CachedTemplate* Content::cached(World& w, const std::string& name) {
 }
 
 GameObject* Content::templateRoot(World& w, const std::string& name, std::string& error) {
-    if (CachedTemplate* c = cached(w, name))
-        return c->root.get();
+    if (CachedTemplate* c = cached(w, name)) return c->root.get();
     if (name.empty()) {
         error = "empty template name";
         return nullptr;
@@ -417,8 +369,7 @@ GameObject* Content::templateRoot(World& w, const std::string& name, std::string
         error = "no template '" + name + "' (" + file.generic_string() + " does not exist)";
         return nullptr;
     }
-    if (!readJsonFile(file, doc, error))
-        return nullptr;
+    if (!readJsonFile(file, doc, error)) return nullptr;
     return loadTemplateFromJson(w, name, doc, file.generic_string(), error);
 }
 
@@ -429,16 +380,14 @@ GameObject* Content::loadTemplateFromJson(World& w, const std::string& name, con
     // templates it uses) may refer back to it.
     loader.onRootCreated = [&](GameObject& r) { templates_[name] = {&w, Ref<GameObject>(&r), true}; };
     try {
-        if (!doc.is_object() || !doc.contains("object"))
-            throw DataError("a template is {\"object\": {...}}");
+        if (!doc.is_object() || !doc.contains("object")) throw DataError("a template is {\"object\": {...}}");
         checkKeys(doc, {"object"});
         loader.build(doc["object"], nullptr, "object", name);
         loader.readFields();
     } catch (const std::exception& e) {
         loader.discardAll();
         templates_.erase(name);
-        error =
-            fileLabel + ": " + (dynamic_cast<const DataError*>(&e) ? std::string(e.what()) : jsonMessage(e));
+        error = fileLabel + ": " + (dynamic_cast<const DataError*>(&e) ? std::string(e.what()) : jsonMessage(e));
         return nullptr;
     }
     templates_[name].building = false;
@@ -449,22 +398,19 @@ GameObject* Content::loadTemplateFromJson(World& w, const std::string& name, con
 bool Content::loadScene(World& w, const std::string& name, std::string& error) {
     std::filesystem::path file = scenePath(name);
     Json doc;
-    if (!readJsonFile(file, doc, error))
-        return false;
+    if (!readJsonFile(file, doc, error)) return false;
     return loadSceneFromJson(w, name, doc, file.generic_string(), error);
 }
 
-bool Content::loadSceneFromJson(World& w, const std::string& sceneName, const Json& doc,
-                                const std::string& fileLabel, std::string& error) {
+bool Content::loadSceneFromJson(World& w, const std::string& sceneName, const Json& doc, const std::string& fileLabel,
+                                std::string& error) {
     SceneFileLoader loader(w, *this);
     try {
-        if (!doc.is_object())
-            throw DataError("a scene is {\"objects\": [...]}");
+        if (!doc.is_object()) throw DataError("a scene is {\"objects\": [...]}");
         checkKeys(doc, {"objects"});
         if (doc.contains("objects")) {
             const Json& objects = doc["objects"];
-            if (!objects.is_array())
-                throw DataError("'objects' must be an array");
+            if (!objects.is_array()) throw DataError("'objects' must be an array");
             for (size_t i = 0; i < objects.size(); ++i)
                 loader.build(objects[i], nullptr, "objects[" + std::to_string(i) + "]", "GameObject");
         }
@@ -472,8 +418,7 @@ bool Content::loadSceneFromJson(World& w, const std::string& sceneName, const Js
     } catch (const std::exception& e) {
         // Nothing of the file reaches the running scene.
         loader.discardAll();
-        error =
-            fileLabel + ": " + (dynamic_cast<const DataError*>(&e) ? std::string(e.what()) : jsonMessage(e));
+        error = fileLabel + ": " + (dynamic_cast<const DataError*>(&e) ? std::string(e.what()) : jsonMessage(e));
         return false;
     }
     w.replaceScene(sceneName, loader.roots);
@@ -482,10 +427,9 @@ bool Content::loadSceneFromJson(World& w, const std::string& sceneName, const Js
 }
 
 void Content::install(World& w) {
-    w.setSceneLoader([this](World& target, const std::string& name, std::string& err) {
-        return loadScene(target, name, err);
-    });
+    w.setSceneLoader(
+        [this](World& target, const std::string& name, std::string& err) { return loadScene(target, name, err); });
     w.setBuildList(buildList_);
 }
 
-} // namespace eng
+}  // namespace eng

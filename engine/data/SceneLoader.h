@@ -63,17 +63,15 @@ public:
     // The inert root of a template of `w`, read on first use and cached while that
     // world keeps it. Null with `error` set when it cannot be loaded.
     GameObject* templateRoot(World& w, const std::string& name, std::string& error);
-    GameObject* templateRoot(const std::string& name, std::string& error) {
-        return templateRoot(world(), name, error);
-    }
+    GameObject* templateRoot(const std::string& name, std::string& error) { return templateRoot(world(), name, error); }
     // Defines (or redefines) a template of `w` from a document {"object": {...}}.
-    GameObject* loadTemplateFromJson(World& w, const std::string& name, const Json& doc,
-                                     const std::string& fileLabel, std::string& error);
+    GameObject* loadTemplateFromJson(World& w, const std::string& name, const Json& doc, const std::string& fileLabel,
+                                     std::string& error);
 
     // Reads <root>/scenes/<name>.json and makes it the running scene of `w`.
     bool loadScene(World& w, const std::string& name, std::string& error);
-    bool loadSceneFromJson(World& w, const std::string& sceneName, const Json& doc,
-                           const std::string& fileLabel, std::string& error);
+    bool loadSceneFromJson(World& w, const std::string& sceneName, const Json& doc, const std::string& fileLabel,
+                           std::string& error);
 
     // Makes `w` load scenes through this content, with the current build list.
     void install(World& w);
@@ -86,7 +84,7 @@ private:
     struct CachedTemplate {
         World* world = nullptr;
         Ref<GameObject> root;
-        bool building = false; // its own file is still being read
+        bool building = false;  // its own file is still being read
     };
     CachedTemplate* cached(World& w, const std::string& name);
 
@@ -97,4 +95,4 @@ private:
 
 Content& content();
 
-} // namespace eng
+}  // namespace eng

@@ -19,7 +19,7 @@ std::unique_ptr<HostActivity>& hostSlot() {
     return activity;
 }
 
-} // namespace
+}  // namespace
 
 HostActivity& host() {
     auto& slot = hostSlot();
@@ -31,4 +31,4 @@ HostActivity& host() {
 
 void setHost(std::unique_ptr<HostActivity> activity) { hostSlot() = std::move(activity); }
 
-} // namespace eng
+}  // namespace eng

@@ -41,7 +41,7 @@ private:
 HostActivity& host();
 void setHost(std::unique_ptr<HostActivity> activity);
 
-} // namespace eng
+}  // namespace eng
 
 // The desktop and test stand-in, so code that names only this header gets it too.
 #include "engine/host/SimulatedHost.h"

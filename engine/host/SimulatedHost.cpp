@@ -13,7 +13,7 @@ namespace {
 
 // Calls the phone host accepts without answering.
 constexpr std::array<std::string_view, 5> kSilentMethods = {"KeFu", "MoreGame", "KroToAndroidExit", "YinSiXieYi",
-                                                           "LJOPPO"};
+                                                            "LJOPPO"};
 
 std::string describe(const std::string& method, const std::vector<std::string>& args) {
     std::string text = "host: " + method + "(";
@@ -26,7 +26,7 @@ std::string describe(const std::string& method, const std::vector<std::string>& 
     return text + ")";
 }
 
-} // namespace
+}  // namespace
 
 SimulatedHost::SimulatedHost() = default;
 
@@ -60,7 +60,8 @@ void SimulatedHost::update(double unscaledTime) {
                                           [&](const PendingVideo& video) { return video.due > now_; });
     std::vector<PendingVideo> due(std::make_move_iterator(firstDue), std::make_move_iterator(pending_.end()));
     pending_.erase(firstDue, pending_.end());
-    std::stable_sort(due.begin(), due.end(), [](const PendingVideo& a, const PendingVideo& b) { return a.due < b.due; });
+    std::stable_sort(due.begin(), due.end(),
+                     [](const PendingVideo& a, const PendingVideo& b) { return a.due < b.due; });
     if (config_.videosComplete) {
         for (PendingVideo& video : due) {
             post(HostMessage{"AdSuccessCallBack", std::move(video.id)});
@@ -86,4 +87,4 @@ void SimulatedHost::completeVideo(const std::string& id) {
 
 void SimulatedHost::cancelVideo(const std::string& id) { removePending(id); }
 
-} // namespace eng
+}  // namespace eng

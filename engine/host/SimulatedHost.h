@@ -29,7 +29,7 @@ public:
     struct Call {
         std::string method;
         std::vector<std::string> args;
-        double time = 0; // the last update() time when the call came in
+        double time = 0;  // the last update() time when the call came in
     };
 
     SimulatedHost();
@@ -54,7 +54,7 @@ public:
 private:
     struct PendingVideo {
         std::string id;
-        double due; // infinity while waiting for the overlay
+        double due;  // infinity while waiting for the overlay
     };
 
     bool removePending(const std::string& id);
@@ -65,4 +65,4 @@ private:
     double now_ = 0;
 };
 
-} // namespace eng
+}  // namespace eng

@@ -23,15 +23,15 @@ Sink& sink() {
 
 std::string_view prefix(LogLevel level) {
     switch (level) {
-    case LogLevel::Debug: return "[debug] ";
-    case LogLevel::Info: return "[info] ";
-    case LogLevel::Warning: return "[warn] ";
-    case LogLevel::Error: return "[error] ";
+        case LogLevel::Debug: return "[debug] ";
+        case LogLevel::Info: return "[info] ";
+        case LogLevel::Warning: return "[warn] ";
+        case LogLevel::Error: return "[error] ";
     }
     return "[?] ";
 }
 
-} // namespace
+}  // namespace
 
 void Log::write(LogLevel level, std::string_view text) {
     if (LogCapture::deliver(level, text)) {
@@ -61,4 +61,4 @@ void Log::setEchoEnabled(bool enabled) { sink().echoEnabled = enabled; }
 LogLevel Log::echoMinimum() { return static_cast<LogLevel>(sink().echoMinimum.load()); }
 bool Log::echoEnabled() { return sink().echoEnabled; }
 
-} // namespace eng
+}  // namespace eng

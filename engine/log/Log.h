@@ -29,4 +29,4 @@ public:
     static bool echoEnabled();
 };
 
-} // namespace eng
+}  // namespace eng

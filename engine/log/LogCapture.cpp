@@ -18,7 +18,7 @@ Registry& registry() {
     return *instance;
 }
 
-} // namespace
+}  // namespace
 
 LogCapture::LogCapture() {
     Registry& r = registry();
@@ -73,9 +73,8 @@ bool LogCapture::contains(LogLevel level, std::string_view text) const {
 
 int LogCapture::count(std::string_view text) const {
     std::lock_guard lock(registry().mutex);
-    return static_cast<int>(std::count_if(lines_.begin(), lines_.end(), [&](const LogLine& line) {
-        return line.text.find(text) != std::string::npos;
-    }));
+    return static_cast<int>(std::count_if(
+        lines_.begin(), lines_.end(), [&](const LogLine& line) { return line.text.find(text) != std::string::npos; }));
 }
 
 void LogCapture::clear() {
@@ -83,4 +82,4 @@ void LogCapture::clear() {
     lines_.clear();
 }
 
-} // namespace eng
+}  // namespace eng

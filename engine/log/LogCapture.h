@@ -48,4 +48,4 @@ private:
     std::vector<LogLine> lines_;
 };
 
-} // namespace eng
+}  // namespace eng

@@ -117,8 +117,8 @@ void Broadphase::addItems(uint32_t slot, const Entry& e) {
     for (int32_t x = e.lo[0]; x <= e.hi[0]; ++x)
         for (int32_t y = e.lo[1]; y <= e.hi[1]; ++y)
             for (int32_t z = e.lo[2]; z <= e.hi[2]; ++z) {
-                uint32_t starts = only | uint32_t(x == e.lo[0]) | uint32_t(y == e.lo[1]) << 1 |
-                                  uint32_t(z == e.lo[2]) << 2;
+                uint32_t starts =
+                    only | uint32_t(x == e.lo[0]) | uint32_t(y == e.lo[1]) << 1 | uint32_t(z == e.lo[2]) << 2;
                 pushItem(blockAt(x, y, z), e.box, slot | starts << kSlotBits, e.tag);
             }
 }

@@ -196,15 +196,18 @@ private:
         uint32_t count = 0;
 
         explicit Sieve(const Aabb& q)
-            : minX(F4{} + q.min.x), minY(F4{} + q.min.y), minZ(F4{} + q.min.z),
-              maxX(F4{} + q.max.x), maxY(F4{} + q.max.y), maxZ(F4{} + q.max.z) {}
+            : minX(F4{} + q.min.x),
+              minY(F4{} + q.min.y),
+              minZ(F4{} + q.min.z),
+              maxX(F4{} + q.max.x),
+              maxY(F4{} + q.max.y),
+              maxZ(F4{} + q.max.z) {}
         bool full() const { return count > kCapacity - 4; }
         // Lanes at `items` and beyond never pass; start bits as in the query.
         void test(const Chunk& c, uint32_t index, uint32_t items, U4 queryStarts) {
             const U4 lanes = {0, 1, 2, 3};
-            I4 in = (c.minX <= maxX) & (c.maxX >= minX) & (c.minY <= maxY) & (c.maxY >= minY) &
-                    (c.minZ <= maxZ) & (c.maxZ >= minZ) & (lanes < items) &
-                    ((((c.slotStarts >> kSlotBits) | queryStarts) & 7u) == 7u);
+            I4 in = (c.minX <= maxX) & (c.maxX >= minX) & (c.minY <= maxY) & (c.maxY >= minY) & (c.minZ <= maxZ) &
+                    (c.maxZ >= minZ) & (lanes < items) & ((((c.slotStarts >> kSlotBits) | queryStarts) & 7u) == 7u);
             pass[count] = index * 4;
             count += uint32_t(in[0]) & 1u;
             pass[count] = index * 4 + 1;
@@ -264,15 +267,15 @@ private:
     float cell_, inv_;
     int largeCells_;
     std::vector<Entry> entries_;
-    std::vector<uint32_t> ids_;     // by slot
-    std::vector<uint32_t> table_;   // open addressing, linear probing, power-of-two size
+    std::vector<uint32_t> ids_;    // by slot
+    std::vector<uint32_t> table_;  // open addressing, linear probing, power-of-two size
     uint32_t tableMask_ = 0;
-    std::vector<Block> blocks_;     // dense; blocks left empty stay until the next rebuild
-    std::vector<Chunk> chunks_;     // the runs of all blocks, with holes
-    size_t holes_ = 0;              // chunks in no block's run
+    std::vector<Block> blocks_;  // dense; blocks left empty stay until the next rebuild
+    std::vector<Chunk> chunks_;  // the runs of all blocks, with holes
+    size_t holes_ = 0;           // chunks in no block's run
     size_t gridCount_ = 0;
     std::vector<Ref> large_;  // box and tag kept current, like the items
-    Aabb bounds_{};  // grows to cover every grid entry ever placed
+    Aabb bounds_{};           // grows to cover every grid entry ever placed
     bool hasBounds_ = false;
     mutable std::vector<uint32_t> stamp_;  // ray casts only
     mutable uint32_t stampCounter_ = 0;

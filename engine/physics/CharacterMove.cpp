@@ -46,10 +46,8 @@ struct Log {
     }
     void add(const Contact& c, BodyId body, float bottomY, float topY) {
         uint8_t flag = Sides;
-        if (c.normal.y > 1e-3f && c.point.y <= bottomY + 1e-3f)
-            flag = Below;
-        else if (c.normal.y < -1e-3f && c.point.y >= topY - 1e-3f)
-            flag = Above;
+        if (c.normal.y > 1e-3f && c.point.y <= bottomY + 1e-3f) flag = Below;
+        else if (c.normal.y < -1e-3f && c.point.y >= topY - 1e-3f) flag = Above;
         addHit({c.normal, c.point, body, flag});
     }
 };
@@ -168,8 +166,13 @@ MoveResult PhysicsWorld::moveCharacter(BodyId character, Vec3 motion, const Char
     float half = std::max(0.f, params.height * 0.5f - r);
     float skin = std::max(params.skinWidth, 0.f);
     float stepOffset = std::max(params.stepOffset, 0.f);
-    Mover m{moveCandidates_, params.center, half, r,
-            std::cos(mathf::clamp(params.slopeLimit, 0.f, 90.f) * mathf::kDeg2Rad), skin, stepOffset};
+    Mover m{moveCandidates_,
+            params.center,
+            half,
+            r,
+            std::cos(mathf::clamp(params.slopeLimit, 0.f, 90.f) * mathf::kDeg2Rad),
+            skin,
+            stepOffset};
 
     Aabb reach = m.box(start, skin + 0.05f)
                      .merged(m.box(start + motion, skin + 0.05f))

@@ -95,10 +95,8 @@ void PhysicsWorld::setEnabled(BodyId id, bool enabled) {
     uint32_t slot = slotOf(id);
     if (slot == kNoSlot || bodies_[slot].enabled == enabled) return;
     bodies_[slot].enabled = enabled;
-    if (enabled)
-        refresh(slot);
-    else
-        broad_.erase(slot);
+    if (enabled) refresh(slot);
+    else broad_.erase(slot);
 }
 
 bool PhysicsWorld::enabled(BodyId id) const {
@@ -244,8 +242,7 @@ void PhysicsWorld::step(float dt) {
                 if (other == slot || tagTrigger(ref.tag)) return;
                 BodyKind kind = tagKind(ref.tag);
                 if (kind != BodyKind::Static && kind != BodyKind::Kinematic) return;
-                if (!b.ignored.empty() && std::binary_search(b.ignored.begin(), b.ignored.end(), ref.id))
-                    return;
+                if (!b.ignored.empty() && std::binary_search(b.ignored.begin(), b.ignored.end(), ref.id)) return;
                 scratch_.push_back(other);
             });
             std::sort(scratch_.begin(), scratch_.end(),

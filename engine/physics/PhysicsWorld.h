@@ -104,8 +104,8 @@ struct TriggerEvent {
 };
 
 struct WorldConfig {
-    float cellSize = 4.f;      // broad-phase cell edge, metres
-    int largeBodyCells = 64;   // bodies touching more cells than this go to the large list
+    float cellSize = 4.f;     // broad-phase cell edge, metres
+    int largeBodyCells = 64;  // bodies touching more cells than this go to the large list
     Vec3 gravity{0, -9.81f, 0};
 };
 
@@ -139,8 +139,8 @@ public:
     bool collisionIgnored(BodyId a, BodyId b) const;
 
     // Queries. Triggers are skipped unless asked for. Layer mask bit i = layer i.
-    std::optional<RayHit> raycast(Vec3 origin, Vec3 direction, float maxDistance = INFINITY,
-                                  uint32_t layerMask = ~0u, bool hitTriggers = false) const;
+    std::optional<RayHit> raycast(Vec3 origin, Vec3 direction, float maxDistance = INFINITY, uint32_t layerMask = ~0u,
+                                  bool hitTriggers = false) const;
     std::optional<RayHit> linecast(Vec3 from, Vec3 to, uint32_t layerMask = ~0u, bool hitTriggers = false) const;
     // Appends every body whose shape touches the sphere; no allocation once `out` has capacity.
     void overlapSphere(Vec3 center, float radius, std::vector<BodyId>& out, uint32_t layerMask = ~0u,
@@ -185,14 +185,14 @@ private:
     Body* find(BodyId id);
     const Body* find(BodyId id) const;
     uint32_t slotOf(BodyId id) const;
-    void refresh(uint32_t slot);  // world shape and broad-phase entry after a change
+    void refresh(uint32_t slot);       // world shape and broad-phase entry after a change
     void refreshMoved(uint32_t slot);  // the same when only the position changed
     void gatherMoveCandidates(const Body& self, uint32_t selfSlot, const Aabb& box);
 
     WorldConfig config_;
     Broadphase broad_;
-    std::vector<Body> bodies_;        // by slot
-    std::vector<Hot> hot_;            // by slot
+    std::vector<Body> bodies_;  // by slot
+    std::vector<Hot> hot_;      // by slot
     std::vector<uint32_t> freeSlots_;
     std::vector<uint32_t> idToSlot_;  // by id
     size_t liveCount_ = 0;

@@ -126,11 +126,17 @@ FieldTri fieldTri(const HeightField& f, int c, int r, int which) {
     Vec3 v00{x0, h00, z0}, v11{x0 + s, h11, z0 + s};
     float du, dv;
     if (which == 0) {
-        t.v[0] = v00; t.v[1] = {x0 + s, h10, z0}; t.v[2] = v11;
-        du = h10 - h00; dv = h11 - h10;
+        t.v[0] = v00;
+        t.v[1] = {x0 + s, h10, z0};
+        t.v[2] = v11;
+        du = h10 - h00;
+        dv = h11 - h10;
     } else {
-        t.v[0] = v00; t.v[1] = v11; t.v[2] = {x0, h01, z0 + s};
-        du = h11 - h01; dv = h01 - h00;
+        t.v[0] = v00;
+        t.v[1] = v11;
+        t.v[2] = {x0, h01, z0 + s};
+        du = h11 - h01;
+        dv = h01 - h00;
     }
     t.n = Vec3{-du / s, 1.f, -dv / s}.normalized();
     return t;
@@ -145,8 +151,8 @@ bool insideFieldTri(const FieldTri& t, float s, float x, float z, float eps = 1e
 // Segment (local to the field) against one triangle; keeps the closest result in best.
 // `horiz` is a lower bound on the horizontal gap between the segment and the triangle's
 // footprint (0 when unknown).
-void segmentFieldTri(Vec3 la, Vec3 lb, float r, const FieldTri& t, float s, float maxDistance, float horiz,
-                     float& best, Contact& out) {
+void segmentFieldTri(Vec3 la, Vec3 lb, float r, const FieldTri& t, float s, float maxDistance, float horiz, float& best,
+                     Contact& out) {
     float sa = dot(la - t.v[0], t.n), sb = dot(lb - t.v[0], t.n);
     float lo = std::min(sa, sb);
     // The plane distance bounds the triangle distance from below.
@@ -181,10 +187,8 @@ void segmentFieldTri(Vec3 la, Vec3 lb, float r, const FieldTri& t, float s, floa
     {
         float k = std::sqrt(std::max(0.f, 1.f - t.n.y * t.n.y));
         float bound;
-        if (lo <= k * horiz)
-            bound = horiz;
-        else if (k * lo >= horiz)
-            bound = lo;
+        if (lo <= k * horiz) bound = horiz;
+        else if (k * lo >= horiz) bound = lo;
         else {
             float up = (lo - k * horiz) / t.n.y;
             bound = std::sqrt(horiz * horiz + up * up);
@@ -265,7 +269,8 @@ bool capsuleField(Vec3 a, Vec3 b, float r, const WorldShape& s, float maxDistanc
         float zSides = std::max(beyond(z0 - la.z, z0 - lb.z), beyond(la.z - z0 - cs, lb.z - z0 - cs));
         for (int col = c0; col <= c1; ++col) {
             float x0 = float(col) * cs;
-            float cellGap = std::max(std::max(beyond(x0 - la.x, x0 - lb.x), beyond(la.x - x0 - cs, lb.x - x0 - cs)), zSides);
+            float cellGap =
+                std::max(std::max(beyond(x0 - la.x, x0 - lb.x), beyond(la.x - x0 - cs, lb.x - x0 - cs)), zSides);
             if (cellGap - r > maxDistance || cellGap - r >= best) continue;  // the diagonal only adds
             // Signed distances to the cell diagonal; triangle 0 lies on its -x +z... side.
             float ga = ((la.z - z0) - (la.x - x0)) * kInvSqrt2, gb = ((lb.z - z0) - (lb.x - x0)) * kInvSqrt2;
@@ -600,8 +605,7 @@ bool rayShape(const WorldShape& s, Vec3 origin, Vec3 dir, float maxT, float& t, 
             normal = bestN;
             return true;
         }
-        case ShapeType::HeightField:
-            return s.field && rayField(s, origin, dir, maxT, t, normal);
+        case ShapeType::HeightField: return s.field && rayField(s, origin, dir, maxT, t, normal);
     }
     return false;
 }
@@ -665,7 +669,8 @@ bool shapeContact(const WorldShape& a, const WorldShape& b, float maxDistance, C
         return true;
     }
     if (a.type == ShapeType::Box && b.type == ShapeType::Box) return boxBox(a, b, maxDistance, out);
-    if (a.type == ShapeType::Box && b.type == ShapeType::HeightField) return b.field && boxField(a, b, maxDistance, out);
+    if (a.type == ShapeType::Box && b.type == ShapeType::HeightField)
+        return b.field && boxField(a, b, maxDistance, out);
     if (a.type == ShapeType::HeightField && b.type == ShapeType::Box) {
         if (!a.field || !boxField(b, a, maxDistance, out)) return false;
         out.normal = -out.normal;

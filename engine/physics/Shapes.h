@@ -45,11 +45,11 @@ struct HeightField {
 
 struct Shape {
     ShapeType type = ShapeType::Box;
-    Vec3 center{};         // local offset
-    Vec3 size{1, 1, 1};    // box full extents (local)
-    float radius = 0.5f;   // sphere / capsule
-    float height = 2.f;    // capsule total height along its axis (>= 2 * radius)
-    int axis = 1;          // capsule axis: 0 x, 1 y, 2 z
+    Vec3 center{};                             // local offset
+    Vec3 size{1, 1, 1};                        // box full extents (local)
+    float radius = 0.5f;                       // sphere / capsule
+    float height = 2.f;                        // capsule total height along its axis (>= 2 * radius)
+    int axis = 1;                              // capsule axis: 0 x, 1 y, 2 z
     std::shared_ptr<const HeightField> field;  // HeightField shapes
 };
 
@@ -57,8 +57,8 @@ struct Aabb {
     Vec3 min{}, max{};
 
     bool overlaps(const Aabb& o) const {
-        return min.x <= o.max.x && max.x >= o.min.x && min.y <= o.max.y && max.y >= o.min.y &&
-               min.z <= o.max.z && max.z >= o.min.z;
+        return min.x <= o.max.x && max.x >= o.min.x && min.y <= o.max.y && max.y >= o.min.y && min.z <= o.max.z &&
+               max.z >= o.min.z;
     }
     Aabb expanded(float m) const { return {min - Vec3{m, m, m}, max + Vec3{m, m, m}}; }
     Aabb merged(const Aabb& o) const;
@@ -67,11 +67,11 @@ struct Aabb {
 // A shape placed in the world. The first 64 bytes hold all a box or sphere test reads
 // (the world keeps the type in its broad-phase tag), so those take one cache line.
 struct WorldShape {
-    Vec3 center{};            // box / sphere centre, capsule mid point, height-field origin
+    Vec3 center{};                                     // box / sphere centre, capsule mid point, height-field origin
     Vec3 half{0.5f, 0.5f, 0.5f};                       // box half extents after scale
     Vec3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};  // box axes in world space
-    float radius = 0.5f;      // sphere / capsule
-    Vec3 p0{}, p1{};          // capsule segment (both equal the centre for a sphere)
+    float radius = 0.5f;                               // sphere / capsule
+    Vec3 p0{}, p1{};                                   // capsule segment (both equal the centre for a sphere)
     ShapeType type = ShapeType::Box;
     const HeightField* field = nullptr;  // null or invalid field: the shape collides with nothing
     float minHeight = 0, maxHeight = 0;  // height-field range, local

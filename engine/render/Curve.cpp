@@ -11,9 +11,9 @@ namespace {
 
 float wrapTime(float t, float start, float span, WrapMode mode) {
     switch (mode) {
-    case WrapMode::Loop: return start + mathf::repeat(t - start, span);
-    case WrapMode::PingPong: return start + mathf::pingPong(t - start, span);
-    case WrapMode::Clamp: break;
+        case WrapMode::Loop: return start + mathf::repeat(t - start, span);
+        case WrapMode::PingPong: return start + mathf::pingPong(t - start, span);
+        case WrapMode::Clamp: break;
     }
     return mathf::clamp(t, start, start + span);
 }
@@ -39,16 +39,15 @@ float AnimationCurve::evaluate(float t) const {
     if (t < start) t = wrapTime(t, start, span, preWrap);
     else if (t > end) t = wrapTime(t, start, span, postWrap);
 
-    auto it = std::upper_bound(keys.begin(), keys.end(), t,
-                               [](float v, const Keyframe& k) { return v < k.time; });
+    auto it = std::upper_bound(keys.begin(), keys.end(), t, [](float v, const Keyframe& k) { return v < k.time; });
     if (it == keys.begin()) return keys.front().value;
     if (it == keys.end()) return keys.back().value;
     return hermite(*(it - 1), *it, t);
 }
 
 int AnimationCurve::addKey(Keyframe k) {
-    auto it = std::upper_bound(keys.begin(), keys.end(), k.time,
-                               [](float v, const Keyframe& key) { return v < key.time; });
+    auto it =
+        std::upper_bound(keys.begin(), keys.end(), k.time, [](float v, const Keyframe& key) { return v < key.time; });
     auto index = it - keys.begin();
     keys.insert(it, k);
     return static_cast<int>(index);

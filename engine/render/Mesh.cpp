@@ -81,8 +81,8 @@ Mesh Mesh::makeGrid(int cols, int rows, float cellSize) {
     for (int j = 0; j <= rows; ++j) {
         for (int i = 0; i <= cols; ++i) {
             m.vertices.push_back({x0 + static_cast<float>(i) * cellSize, 0, z0 + static_cast<float>(j) * cellSize});
-            m.uv.push_back({static_cast<float>(i) / static_cast<float>(cols),
-                            static_cast<float>(j) / static_cast<float>(rows)});
+            m.uv.push_back(
+                {static_cast<float>(i) / static_cast<float>(cols), static_cast<float>(j) / static_cast<float>(rows)});
             m.normals.push_back(Vec3::up());
         }
     }
@@ -104,9 +104,8 @@ Mesh Mesh::makeBox(Vec3 size) {
         Vec3 n, u, v;
     };
     const Face faces[] = {
-        {{1, 0, 0}, {0, 0, 1}, {0, 1, 0}},  {{-1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
-        {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}},  {{0, -1, 0}, {1, 0, 0}, {0, 0, -1}},
-        {{0, 0, 1}, {-1, 0, 0}, {0, 1, 0}}, {{0, 0, -1}, {1, 0, 0}, {0, 1, 0}},
+        {{1, 0, 0}, {0, 0, 1}, {0, 1, 0}},   {{-1, 0, 0}, {0, 0, -1}, {0, 1, 0}}, {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}},
+        {{0, -1, 0}, {1, 0, 0}, {0, 0, -1}}, {{0, 0, 1}, {-1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {1, 0, 0}, {0, 1, 0}},
     };
     for (const Face& f : faces) {
         int base = static_cast<int>(m.vertices.size());

@@ -13,9 +13,9 @@ namespace eng {
 
 struct ShapePart {
     enum class Kind { Box, Sphere, Capsule, Cylinder } kind = Kind::Box;
-    Vec3 offset{};         // local position of the part's centre
-    Vec3 size{1, 1, 1};    // full extents along the part's local axes
-    Vec3 rotation{};       // Euler degrees (pitch, yaw, roll)
+    Vec3 offset{};       // local position of the part's centre
+    Vec3 size{1, 1, 1};  // full extents along the part's local axes
+    Vec3 rotation{};     // Euler degrees (pitch, yaw, roll)
     Color color = Color::white();
     std::string role;
 };

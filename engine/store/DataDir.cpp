@@ -46,7 +46,7 @@ fs::path resolve() {
     return fallback;
 }
 
-} // namespace
+}  // namespace
 
 void DataDir::set(fs::path dir) { overridePath() = std::move(dir); }
 
@@ -60,4 +60,4 @@ fs::path DataDir::get() {
     return dir;
 }
 
-} // namespace eng
+}  // namespace eng

@@ -14,4 +14,4 @@ public:
     static std::filesystem::path get();
 };
 
-} // namespace eng
+}  // namespace eng

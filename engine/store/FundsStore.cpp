@@ -89,4 +89,4 @@ void FundsStore::endOfFrame() {
     file_.endOfFrame([this] { return toJson(); });
 }
 
-} // namespace eng
+}  // namespace eng

@@ -42,4 +42,4 @@ private:
     std::map<std::string, int> balances_;
 };
 
-} // namespace eng
+}  // namespace eng

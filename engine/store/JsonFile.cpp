@@ -56,7 +56,7 @@ bool writeAll(int fd, const std::string& text) {
     return true;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<json> JsonFile::read(const fs::path& file, std::string& warning) {
     warning.clear();
@@ -153,4 +153,4 @@ bool JsonFile::writeAtomic(const fs::path& file, const json& content) {
     return true;
 }
 
-} // namespace eng
+}  // namespace eng

@@ -31,4 +31,4 @@ public:
     static std::string moveAside(const std::filesystem::path& file, const std::string& reason);
 };
 
-} // namespace eng
+}  // namespace eng

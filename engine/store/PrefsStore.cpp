@@ -39,7 +39,7 @@ std::optional<float> asFloat(const json& v) {
     return static_cast<float>(d);
 }
 
-} // namespace
+}  // namespace
 
 PrefsStore::PrefsStore(std::filesystem::path file) : file_(std::move(file)) {
     file_.load([this](const json& content) { return load(content); });
@@ -172,8 +172,7 @@ void PrefsStore::setFromText(const std::string& key, const std::string& text) {
             setInt(key, value);
             return;
         }
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     setString(key, text);
 }
 
@@ -208,4 +207,4 @@ void PrefsStore::endOfFrame() {
     file_.endOfFrame([this] { return toJson(); });
 }
 
-} // namespace eng
+}  // namespace eng

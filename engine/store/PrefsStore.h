@@ -63,4 +63,4 @@ private:
     std::map<std::string, Value> values_;
 };
 
-} // namespace eng
+}  // namespace eng

@@ -59,4 +59,4 @@ void StoreFile::endOfFrame(const Build& build) {
     }
 }
 
-} // namespace eng
+}  // namespace eng

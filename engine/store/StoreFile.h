@@ -45,4 +45,4 @@ private:
     int writes_ = 0;
 };
 
-} // namespace eng
+}  // namespace eng

@@ -19,7 +19,7 @@ std::unique_ptr<FundsStore>& fundsSlot() {
     return store;
 }
 
-} // namespace
+}  // namespace
 
 PrefsStore& prefs() {
     auto& slot = prefsSlot();
@@ -66,4 +66,4 @@ void flushStores() {
     }
 }
 
-} // namespace eng
+}  // namespace eng

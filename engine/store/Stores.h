@@ -29,4 +29,4 @@ void closeStores();
 // The engine's once-per-frame flush of both stores.
 void flushStores();
 
-} // namespace eng
+}  // namespace eng

@@ -41,7 +41,7 @@ TEST(AIfriendCTest, StartsAsAllyFollowingAndIgnoresItsMastersCollider) {
     EXPECT_EQ(f.ai->continueAttack, 3);
     EXPECT_EQ(AiScene::layerOf(*f.pet, "Hurt"), AIfriendC::kHurtLayer);
     EXPECT_TRUE(eng::physics::world().collisionIgnored(f.pet->getComponent<eng::CharacterController>()->body(),
-                                                        f.master->getComponent<eng::CharacterController>()->body()));
+                                                       f.master->getComponent<eng::CharacterController>()->body()));
     f.s.tw.stepSeconds(3.f);  // walks up to its master and stands
     EXPECT_EQ(f.ai->followState, AIStatef::Idle);
     EXPECT_LE(eng::Vec3::distance(f.pet->transform().position(), f.master->transform().position()), 3.1f);

@@ -31,8 +31,8 @@ struct AiScene {
         o.addComponent<StatusC>();
         o.addComponent<eng::AudioSource>();
         auto& a = o.addComponent<eng::Animation>();
-        for (const char* c : {"Idle", "Run", "Walk", "Chase", "Bite", "Hurt", "Swiming Leg", "Swiming Attack",
-                              "Hit1", "Hit2", "Hit3", "Calm"})
+        for (const char* c : {"Idle", "Run", "Walk", "Chase", "Bite", "Hurt", "Swiming Leg", "Swiming Attack", "Hit1",
+                              "Hit2", "Hit3", "Calm"})
             a.addClip(clip(c));
         return o;
     }

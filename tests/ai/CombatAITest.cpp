@@ -28,10 +28,8 @@ struct Rig {
         ai->idleAnimation = AiScene::clip("Idle");
         ai->attackAnimation = AiScene::clip("Bite");
         ai->hurtAnimation = AiScene::clip("Hurt");
-        if constexpr (std::is_same_v<AI, ownAI>)
-            ai->RunAnimation = AiScene::clip("Run");
-        else
-            ai->movingAnimation = AiScene::clip("Run");
+        if constexpr (std::is_same_v<AI, ownAI>) ai->RunAnimation = AiScene::clip("Run");
+        else ai->movingAnimation = AiScene::clip("Run");
         ai->bulletPrefab = s.payload();
         foe = &s.target("Player", targetPos);
         ai->followTarget = foe;
@@ -45,9 +43,13 @@ using Sides = ::testing::Types<ownAI, AIsetC>;
 TYPED_TEST_SUITE(CombatAITest, Sides);
 
 template <class AI>
-const char* attackTag() { return std::is_same_v<AI, ownAI> ? "Ally" : "Enemy"; }
+const char* attackTag() {
+    return std::is_same_v<AI, ownAI> ? "Ally" : "Enemy";
+}
 template <class AI>
-const char* skillTag() { return std::is_same_v<AI, ownAI> ? "Civilian" : "Enemy"; }
+const char* skillTag() {
+    return std::is_same_v<AI, ownAI> ? "Civilian" : "Enemy";
+}
 
 TYPED_TEST(CombatAITest, NoticesTargetsByDistanceHeightAndHurt) {
     struct Case {
@@ -55,11 +57,10 @@ TYPED_TEST(CombatAITest, NoticesTargetsByDistanceHeightAndHurt) {
         int health;
         AIState expected;
     } cases[] = {
-        {{0, 0, 10}, 100, AIState::Moving},
-        {{0, 4, 10}, 100, AIState::Moving},     // 4 up is still seen
-        {{0, 4.5f, 10}, 100, AIState::Idle},    // 4.5 up is ignored while unhurt
-        {{0, 0, 15}, 100, AIState::Idle},       // detectRange is strict
-        {{0, 50, 60}, 99, AIState::Moving},     // hurt: chases whatever the distance and height
+        {{0, 0, 10}, 100, AIState::Moving},  {{0, 4, 10}, 100, AIState::Moving},  // 4 up is still seen
+        {{0, 4.5f, 10}, 100, AIState::Idle},                                      // 4.5 up is ignored while unhurt
+        {{0, 0, 15}, 100, AIState::Idle},                                         // detectRange is strict
+        {{0, 50, 60}, 99, AIState::Moving},  // hurt: chases whatever the distance and height
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "target " << c.target.y << " up, " << c.target.z << " ahead, health "

@@ -106,10 +106,8 @@ TEST(PatrolTest, OwnPatrolWandersWhileChasingButEnemyPatrolOnlyWhileIdle) {
         s.tw.step(1);
         *aiState = AIState::Moving;  // no target: the AI leaves the state alone
         s.tw.stepSeconds(1.f);
-        if (enemySide)
-            EXPECT_LT(*wait, 0.05f);
-        else
-            EXPECT_GT(*wait, 0.9f);
+        if (enemySide) EXPECT_LT(*wait, 0.05f);
+        else EXPECT_GT(*wait, 0.9f);
         *aiState = AIState::Pausing;
         float held = *wait;
         s.tw.stepSeconds(0.5f);

@@ -29,10 +29,10 @@ using nlohmann::json;
 
 struct AnimalCase {
     std::string name;
-    bool stateMachine;      // animated through the state machine rather than legacy clips
-    std::string projectile; // template of the projectile skill
+    bool stateMachine;       // animated through the state machine rather than legacy clips
+    std::string projectile;  // template of the projectile skill
     int projectileSlot;
-    float enemyZ;           // a dummy here stands just inside the melee reach
+    float enemyZ;  // a dummy here stands just inside the melee reach
 };
 
 void PrintTo(const AnimalCase& a, std::ostream* os) { *os << a.name; }
@@ -63,22 +63,28 @@ struct Field {
 
         animalSet["AttackTriggerC"]["Maincam"] = "Cam";
         json objects = json::array({
-            {{"name", "Ground"}, {"position", {0, -0.5, 0}},
+            {{"name", "Ground"},
+             {"position", {0, -0.5, 0}},
              {"components", {{{"type", "BoxCollider"}, {"size", {200, 1, 200}}}}}},
-            {{"name", "Cam"}, {"tag", "MainCamera"}, {"position", {0, 2, -5}},
+            {{"name", "Cam"},
+             {"tag", "MainCamera"},
+             {"position", {0, 2, -5}},
              {"components", {{{"type", "Camera"}}, {{"type", "ARPGcameraC"}}}}},
             {{"instance", "Animal_" + animalName}, {"position", {0, 0.05, 0}}, {"set", animalSet}},
         });
         if (enemyZ > 0)
-            objects.push_back(
-                {{"name", "Dummy"}, {"tag", "Enemy"}, {"position", {0, 0.75, enemyZ}},
-                 {"components",
-                  {{{"type", "StatusC"}, {"maxHealth", 5000}, {"health", 5000},
-                    {"deathBody", {{{"template", "PlayerHitSpark"}}}}},
-                   {{"type", "BoxCollider"}, {"size", {1.2, 1.5, 1.2}}}}}});
+            objects.push_back({{"name", "Dummy"},
+                               {"tag", "Enemy"},
+                               {"position", {0, 0.75, enemyZ}},
+                               {"components",
+                                {{{"type", "StatusC"},
+                                  {"maxHealth", 5000},
+                                  {"health", 5000},
+                                  {"deathBody", {{{"template", "PlayerHitSpark"}}}}},
+                                 {{"type", "BoxCollider"}, {"size", {1.2, 1.5, 1.2}}}}}});
         for (const json& o : extra) objects.push_back(o);
-        EXPECT_TRUE(eng::content().loadSceneFromJson(tw.world(), "AnimalField", {{"objects", objects}},
-                                                     "AnimalField", err))
+        EXPECT_TRUE(
+            eng::content().loadSceneFromJson(tw.world(), "AnimalField", {{"objects", objects}}, "AnimalField", err))
             << err;
         animal = eng::find(animalName);
         eng::Transform* m = animal ? animal->transform().find("Model") : nullptr;

@@ -59,10 +59,25 @@ const std::map<std::string, const char*> kFoundAtRunTime = {
 
 // References a template leaves to the scene that instances it (checked there).
 const std::set<std::string> kFilledByTheScene = {
-    "AttackTriggerC.Maincam", "AttackTriggerC.info", "eatgameplay.eatbtn", "gameplay.Enemy", "gameplay.human",
+    "AttackTriggerC.Maincam",
+    "AttackTriggerC.info",
+    "eatgameplay.eatbtn",
+    "gameplay.Enemy",
+    "gameplay.human",
     // the level's panels and animals, for the poison pool, the den and the family
-    "poison.gamePlay", "poison.fail", "poison.map", "poison.cfpp", "poison.score", "InDen.Playeranim",
-    "InDen.Mateanim", "InDen.Childanim", "InDen.mate", "InDen.child", "InDen.player", "InDen.pati", "InDen.cfpp1",
+    "poison.gamePlay",
+    "poison.fail",
+    "poison.map",
+    "poison.cfpp",
+    "poison.score",
+    "InDen.Playeranim",
+    "InDen.Mateanim",
+    "InDen.Childanim",
+    "InDen.mate",
+    "InDen.child",
+    "InDen.player",
+    "InDen.pati",
+    "InDen.cfpp1",
     "AIfriendC.dummyTarget",
 };
 
@@ -107,7 +122,8 @@ void collectEmpty(const eng::GameObject& o, const std::string& file, bool isTemp
             for (const std::string& s : slots) out.push_back(file + ": " + o.path() + ": " + s);
         }
     }
-    for (const eng::Transform* child : o.transform().children()) collectEmpty(child->gameObject(), file, isTemplate, out);
+    for (const eng::Transform* child : o.transform().children())
+        collectEmpty(child->gameObject(), file, isTemplate, out);
 }
 
 TEST_F(ContentFixture, EverySceneOfTheBuildListLoadsWithItsReferencesSet) {

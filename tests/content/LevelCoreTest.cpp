@@ -6,8 +6,8 @@
 #include <string>
 
 #include "engine/core/Reflect.h"
-#include "engine/core/World.h"
 #include "engine/core/Time.h"
+#include "engine/core/World.h"
 #include "engine/data/SceneLoader.h"
 #include "engine/input/Input.h"
 #include "engine/store/Stores.h"
@@ -72,8 +72,7 @@ protected:
         ASSERT_TRUE(eng::content().loadSceneFromJson(tw.world(), "Safari", doc, "LevelCoreTest", error)) << error;
         tw.step();
         // A level starts without a complaint: no missing resource, roster entry or link.
-        for (const eng::LogLine& l : tw.log().lines())
-            EXPECT_LT(l.level, eng::LogLevel::Warning) << l.text;
+        for (const eng::LogLine& l : tw.log().lines()) EXPECT_LT(l.level, eng::LogLevel::Warning) << l.text;
     }
 
     static gameplay& controller() { return *gameplay::ins.get(); }
@@ -99,8 +98,8 @@ protected:
 
 TEST_F(LevelCoreTest, EveryButtonCallsAMethodItsTargetHas) {
     play(0, 1);
-    const eng::ArgKind kinds[] = {eng::ArgKind::None, eng::ArgKind::Int, eng::ArgKind::Bool,
-                                  eng::ArgKind::Float, eng::ArgKind::String};
+    const eng::ArgKind kinds[] = {eng::ArgKind::None, eng::ArgKind::Int, eng::ArgKind::Bool, eng::ArgKind::Float,
+                                  eng::ArgKind::String};
     int bindings = 0;
     for (eng::Component* c : eng::world().objectsOfType(typeid(eng::Button))) {
         for (const eng::ButtonBinding& b : static_cast<eng::Button*>(c)->onClick) {
@@ -163,8 +162,7 @@ TEST_F(LevelCoreTest, ChosenAnimalIsOutTaggedAndFollowedAndTheBriefingIsTheMissi
         auto* briefing = at("Canvas/HUD/Briefing").getComponent<textshow>();
         eng::Text* mine = briefing->textComp[static_cast<size_t>(c.mission - 1)].get();
         EXPECT_EQ(briefing->message.rfind("Mission " + std::to_string(c.mission) + ":", 0), 0u) << briefing->message;
-        for (const auto& t : briefing->textComp)
-            EXPECT_EQ(t->gameObject().activeInHierarchy(), t.get() == mine);
+        for (const auto& t : briefing->textComp) EXPECT_EQ(t->gameObject().activeInHierarchy(), t.get() == mine);
 
         tw.stepSeconds(1.2f);  // the health bars bind to the player after a second
         EXPECT_EQ(at("Canvas/HUD/HealthPanel").getComponent<HealthEnergy>()->statusC.get(), &status(chosen));

@@ -45,9 +45,8 @@ protected:
 
     // A warning or error on the way means a broken binding, sprite, reference or shop record.
     void TearDown() override {
-        eng::Listener::setVolume(1.f); // process-wide: a failed toggle must not mute later tests
-        for (const eng::LogLine& l : tw.log().lines())
-            EXPECT_LT(l.level, eng::LogLevel::Warning) << l.text;
+        eng::Listener::setVolume(1.f);  // process-wide: a failed toggle must not mute later tests
+        for (const eng::LogLine& l : tw.log().lines()) EXPECT_LT(l.level, eng::LogLevel::Warning) << l.text;
     }
 
     void open(const std::string& scene) {
@@ -60,36 +59,31 @@ protected:
 
     // Frames until `name` is the running scene and has had its first frame; fails after `seconds`.
     void waitFor(const std::string& name, float seconds) {
-        for (float t = 0; t < seconds && scene() != name; t += tw.dt())
-            tw.step();
+        for (float t = 0; t < seconds && scene() != name; t += tw.dt()) tw.step();
         ASSERT_EQ(scene(), name);
         tw.step();
     }
 
     static bool under(const GameObject& o, const std::string& panel) {
         for (const eng::Transform* t = &o.transform(); t; t = t->parent())
-            if (t->gameObject().name() == panel)
-                return true;
+            if (t->gameObject().name() == panel) return true;
         return false;
     }
 
     // The one visible button whose bindings call `method` (with `arg`, when given), inside the
     // object named `panel` when given.
-    GameObject* button(const std::string& method, const std::string& arg = "",
-                       const std::string& panel = "") {
+    GameObject* button(const std::string& method, const std::string& arg = "", const std::string& panel = "") {
         std::vector<GameObject*> hits;
         for (const auto& o : tw.world().objects()) {
             auto* b = o->isLive() && o->activeInHierarchy() ? o->getComponent<eng::Button>() : nullptr;
-            if (!b || (!panel.empty() && !under(*o, panel)))
-                continue;
+            if (!b || (!panel.empty() && !under(*o, panel))) continue;
             for (const eng::ButtonBinding& bind : b->onClick)
                 if (bind.method == method && (arg.empty() || bind.arg == arg)) {
                     hits.push_back(o.get());
                     break;
                 }
         }
-        EXPECT_EQ(hits.size(), 1u) << "visible buttons calling " << method << "(" << arg << ") in "
-                                   << scene();
+        EXPECT_EQ(hits.size(), 1u) << "visible buttons calling " << method << "(" << arg << ") in " << scene();
         return hits.size() == 1 ? hits[0] : nullptr;
     }
 
@@ -212,8 +206,7 @@ TEST_F(MenusTest, BootToTheSafariMapThroughMenuAndShop) {
     EXPECT_EQ(pref(prowl::keys::Player), 1);
     EXPECT_EQ(pref(prowl::keys::SetTexture), 1);
     EXPECT_FALSE(shown("Continue"));
-    for (int i = 0; i < 600 && !shown("Continue"); ++i)
-        tw.step();
+    for (int i = 0; i < 600 && !shown("Continue"); ++i) tw.step();
     EXPECT_TRUE(shown("TapText"));
     EXPECT_FALSE(shown("LoadingText"));
     press("runscene");
@@ -255,8 +248,7 @@ TEST_F(MenusTest, JungleCostsFifteenThousandPointsOnceThenStaysOpen) {
 // Buttons hidden in the flow above (service pages, channel buttons) are checked here: every
 // binding reaches a method its target really has, with the argument that method takes.
 TEST_F(MenusTest, EveryButtonCallsAMethodItsTargetHas) {
-    for (const char* name :
-         {"Splash", "Sample", "MainMenu", "Shop", "Loading", "LoadingBeforeMenu", "Level"}) {
+    for (const char* name : {"Splash", "Sample", "MainMenu", "Shop", "Loading", "LoadingBeforeMenu", "Level"}) {
         SCOPED_TRACE(name);
         std::string err;
         ASSERT_TRUE(tw.world().loadSceneNow(name, &err)) << err;
@@ -272,14 +264,13 @@ TEST_F(MenusTest, EveryButtonCallsAMethodItsTargetHas) {
                 const eng::MethodInfo* m = nullptr;
                 for (const auto& c : target->components())
                     if (bind.component.empty() || c->typeInfo()->name == bind.component)
-                        if ((m = c->typeInfo()->method(bind.method)))
-                            break;
-                ASSERT_NE(m, nullptr) << o->path() << ": no " << bind.component << "." << bind.method
-                                      << " on " << target->path();
+                        if ((m = c->typeInfo()->method(bind.method))) break;
+                ASSERT_NE(m, nullptr) << o->path() << ": no " << bind.component << "." << bind.method << " on "
+                                      << target->path();
                 EXPECT_EQ(static_cast<int>(m->arg), static_cast<int>(bind.argType)) << o->path();
             }
         }
     }
 }
 
-} // namespace
+}  // namespace

@@ -23,8 +23,7 @@ struct Rig {
         for (int i = 0; i < materials; ++i) renderer.sharedMaterials.push_back(eng::makeMaterial());
     }
     eng::Material& mat(size_t i = 0) { return *renderer.sharedMaterials[i]; }
-    MotionLayer& layer(MotionPropertyType kind, std::string prop,
-                       TextureMotionType tex = TextureMotionType::scroll) {
+    MotionLayer& layer(MotionPropertyType kind, std::string prop, TextureMotionType tex = TextureMotionType::scroll) {
         motion.AddLayer();
         MotionLayer& l = motion.mLayers.back();
         l.mMotionProperty = kind;
@@ -113,9 +112,9 @@ TEST(MaterialMotion, GroupsSplitOnAnyDifferenceAndLaterGroupsWriteLast) {
     scroll.mAnimCurveX = scroll.mAnimCurveY = constant(0.2f);
     MotionLayer& flip = rig.layer(MotionPropertyType::TexEnv, "_MainTex", TextureMotionType::flipbook);
     flip.mAnimCurveX = flip.mAnimCurveY = constant(0.7f);
-    rig.layer(MotionPropertyType::Float, "_MainTex");                 // other kind
-    rig.layer(MotionPropertyType::Float, "_maintex");                 // names compare exactly
-    rig.layer(MotionPropertyType::Float, "_MainTex").mMaterialID = 1;  // other material
+    rig.layer(MotionPropertyType::Float, "_MainTex");                              // other kind
+    rig.layer(MotionPropertyType::Float, "_maintex");                              // names compare exactly
+    rig.layer(MotionPropertyType::Float, "_MainTex").mMaterialID = 1;              // other material
     rig.layer(MotionPropertyType::TexEnv, "_MainTex", TextureMotionType::scroll);  // joins the first
 
     rig.applyAt(0.5);

@@ -113,9 +113,8 @@ TEST(InputScriptTest, FeedRecordsWhatItAppliedAndTheRecordingReplays) {
     EXPECT_TRUE(firePressedOnFrame1);
     EXPECT_TRUE(fireReleasedOnFrame2);
     EXPECT_EQ(clicks, 1);
-    EXPECT_EQ(rec.str(),
-              "f1 axis Vertical 1\nf1 press Fire3\nf2 release Fire3\nf2 down Eat\n"
-              "f4 press Jump\nf7 release Jump\n");
+    EXPECT_EQ(rec.str(), "f1 axis Vertical 1\nf1 press Fire3\nf2 release Fire3\nf2 down Eat\n"
+                         "f4 press Jump\nf7 release Jump\n");
 
     std::istringstream back(rec.str());
     std::vector<TimedEvent> replay;

@@ -76,7 +76,8 @@ TEST(SessionTest, ASceneThatFailsToLoadMidRunEndsTheRunWithItsError) {
     fs::create_directories(root / "scenes");
     std::ofstream(root / "build.json") << R"({"scenes": ["Boot", "Sample"]})";
     std::ofstream(root / "resources.json") << "{}";
-    std::ofstream(root / "scenes" / "Boot.json") << R"({"objects": [{"name": "Splash", "components": [{"type": "Splash"}]}]})";
+    std::ofstream(root / "scenes" / "Boot.json")
+        << R"({"objects": [{"name": "Splash", "components": [{"type": "Splash"}]}]})";
     std::ofstream(root / "scenes" / "Sample.json") << "{ broken";
     eng::setPrefs(nullptr);
     eng::setFunds(nullptr);

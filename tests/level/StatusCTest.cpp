@@ -406,14 +406,14 @@ TEST_P(StatusDisable, LastsItsDurationIgnoresRepeatsAndCleansUp) {
     EXPECT_FALSE(s.*c.flag);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Effects, StatusDisable,
-    ::testing::Values(DisableCase{"Silence", 1, &StatusC::silence, &StatusC::silenceEffect, nullptr, false, true},
-                      DisableCase{"Stun", 2, &StatusC::stun, &StatusC::stunEffect, &StatusC::stunAnimation, true,
-                                  false},
-                      DisableCase{"Web", 3, &StatusC::web, &StatusC::webbedUpEffect, &StatusC::webbedUpAnimation,
-                                  true, true}),
-    [](const auto& tp) { return tp.param.label; });
+INSTANTIATE_TEST_SUITE_P(Effects, StatusDisable,
+                         ::testing::Values(DisableCase{"Silence", 1, &StatusC::silence, &StatusC::silenceEffect,
+                                                       nullptr, false, true},
+                                           DisableCase{"Stun", 2, &StatusC::stun, &StatusC::stunEffect,
+                                                       &StatusC::stunAnimation, true, false},
+                                           DisableCase{"Web", 3, &StatusC::web, &StatusC::webbedUpEffect,
+                                                       &StatusC::webbedUpAnimation, true, true}),
+                         [](const auto& tp) { return tp.param.label; });
 
 TEST(StatusStun, StateMachineCreaturesAreAskedByName) {
     eng::test::TestWorld tw;

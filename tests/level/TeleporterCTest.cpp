@@ -64,8 +64,8 @@ TEST(TeleporterC, RefusedEntriesChangeNothing) {
         const char* map;
         bool refusedLogged;
     };
-    for (const Case& c : {Case{"Enemy", "Level2", false}, Case{"Player", "../saves/prefs", true},
-                          Case{"Player", "Level9", true}}) {
+    for (const Case& c :
+         {Case{"Enemy", "Level2", false}, Case{"Player", "../saves/prefs", true}, Case{"Player", "Level9", true}}) {
         SCOPED_TRACE(std::string(c.tag) + " -> " + c.map);
         GateScene s;
         s.gate->teleportToMap = c.map;

@@ -21,5 +21,5 @@ TEST(FirstScriptTest, FirstInstanceSurvivesLoadsAndLaterCopiesDoNot) {
     EXPECT_EQ(FirstScript::instance.get(), &first);
 }
 
-} // namespace
-} // namespace prowl
+}  // namespace
+}  // namespace prowl

@@ -39,7 +39,7 @@ struct LoaderScreen {
 TEST(LoaderTest, ChoosesTheTutorialOnlyWhenAskedAndNotYetDone) {
     struct Case {
         bool useTutorial;
-        int tutorialFlag; // -1: absent
+        int tutorialFlag;  // -1: absent
         const char* expected;
     };
     const Case cases[] = {
@@ -47,12 +47,10 @@ TEST(LoaderTest, ChoosesTheTutorialOnlyWhenAskedAndNotYetDone) {
         {true, 0, "Tutorial"},   {true, 2, "Tutorial"},  {true, 1, "MainMenu"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message()
-                     << "UseTutorial " << c.useTutorial << ", Tutorial " << c.tutorialFlag);
+        SCOPED_TRACE(testing::Message() << "UseTutorial " << c.useTutorial << ", Tutorial " << c.tutorialFlag);
         eng::test::TestWorld tw;
         test::SceneRecorder scenes(tw.world());
-        if (c.tutorialFlag >= 0)
-            eng::prefs().setInt(keys::Tutorial, c.tutorialFlag);
+        if (c.tutorialFlag >= 0) eng::prefs().setInt(keys::Tutorial, c.tutorialFlag);
         LoaderScreen screen(tw, c.useTutorial);
         tw.stepSeconds(6.f);
         EXPECT_EQ(scenes.loaded, std::vector<std::string>{c.expected});
@@ -68,8 +66,7 @@ TEST(LoaderTest, BarCountsToHundredAndTheSceneWaitsUntilItIsFull) {
     int frames = 0;
     while (scenes.loaded.empty() && frames < 1000) {
         lastFill = screen.bar->fillAmount();
-        if (shown.empty() || shown.back() != screen.percent->text)
-            shown.push_back(screen.percent->text);
+        if (shown.empty() || shown.back() != screen.percent->text) shown.push_back(screen.percent->text);
         tw.step();
         ++frames;
     }
@@ -78,8 +75,7 @@ TEST(LoaderTest, BarCountsToHundredAndTheSceneWaitsUntilItIsFull) {
     EXPECT_GE(tw.world().time().time, 5.0);
     // "" before the first frame, then every percentage from 0 to 100 in order.
     ASSERT_EQ(shown.size(), 102u);
-    for (int p = 0; p <= 100; ++p)
-        EXPECT_EQ(shown[static_cast<size_t>(p) + 1], std::to_string(p) + "%");
+    for (int p = 0; p <= 100; ++p) EXPECT_EQ(shown[static_cast<size_t>(p) + 1], std::to_string(p) + "%");
 }
 
 TEST(LoaderTest, AsksTheHostForItsChannelWhenCreated) {
@@ -97,7 +93,7 @@ TEST(LoaderTest, AsksTheHostForItsChannelWhenCreated) {
 TEST(LoaderTest, TipsRotateEveryThreeSecondsAndNoTipsStillLoads) {
     {
         eng::test::TestWorld tw;
-        LoaderScreen screen(tw, false, 0.f); // a bar that never fills keeps the screen up
+        LoaderScreen screen(tw, false, 0.f);  // a bar that never fills keeps the screen up
         const std::set<std::string> all = {"tip a", "tip b", "tip c"};
         std::set<std::string> seen;
         for (int i = 0; i < 12; ++i) {
@@ -119,5 +115,5 @@ TEST(LoaderTest, TipsRotateEveryThreeSecondsAndNoTipsStillLoads) {
     }
 }
 
-} // namespace
-} // namespace prowl
+}  // namespace
+}  // namespace prowl

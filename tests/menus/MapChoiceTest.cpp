@@ -14,8 +14,7 @@ TEST(MapChoiceTest, OpensTheMapTheStoredChoiceNames) {
     } cases[] = {{nullptr, "Safari"}, {"M1", "Safari"}, {"M2", "Jungle"}, {"bogus", "Safari"}};
     for (const auto& c : cases) {
         eng::test::TestWorld tw;
-        if (c.stored)
-            eng::prefs().setString("SceneSelection", c.stored);
+        if (c.stored) eng::prefs().setString("SceneSelection", c.stored);
         test::SceneRecorder scenes(tw.world());
         tw.object("Level").addComponent<MapChoice>();
         tw.step();
@@ -23,5 +22,5 @@ TEST(MapChoiceTest, OpensTheMapTheStoredChoiceNames) {
     }
 }
 
-} // namespace
-} // namespace prowl
+}  // namespace
+}  // namespace prowl

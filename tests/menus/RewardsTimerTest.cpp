@@ -37,7 +37,7 @@ TEST(RewardsTest, TimedClaimIsCreditedLoggedAndFlushedWhileTheGlueIsEnabled) {
     auto& glue = tw.object("Rewards").addComponent<IntegrationTimedRewards>();
     tw.step();
 
-    EXPECT_FALSE(rewards.claimTimed(1)); // the timer has not run out
+    EXPECT_FALSE(rewards.claimTimed(1));  // the timer has not run out
     tw.stepSeconds(10.f);
     int writes = eng::prefs().writesToDisk();
     ASSERT_TRUE(rewards.claimTimed(1));
@@ -68,7 +68,7 @@ TEST(RewardsTest, DailyClaimPaysTodaysRewardOncePerDay) {
     tw.step();
 
     EXPECT_FALSE(rewards.claimDaily(day + 1));
-    ASSERT_TRUE(rewards.claimDaily(day)); // 20000 % 3 == 2
+    ASSERT_TRUE(rewards.claimDaily(day));  // 20000 % 3 == 2
     EXPECT_EQ(eng::prefs().getInt(keys::MyRewardKey), 30);
     EXPECT_TRUE(tw.log().contains("day2"));
     EXPECT_FALSE(rewards.claimDaily(day));
@@ -90,5 +90,5 @@ TEST(RewardsTest, DestroyedGlueStopsListening) {
     EXPECT_EQ(eng::prefs().getInt(keys::MyRewardKey), 0);
 }
 
-} // namespace
-} // namespace prowl
+}  // namespace
+}  // namespace prowl

@@ -10,9 +10,8 @@
 namespace prowl::test {
 
 // Build indices the menus use: 1 main menu, 2 the level, 4 after the tap screen.
-inline const std::vector<std::string> kBuildList = {"Boot",     "MainMenu", "Level",   "Sample",
-                                                    "AfterTap", "Tutorial", "Loading", "LoadingBeforeMenu",
-                                                    "Safari",   "Jungle"};
+inline const std::vector<std::string> kBuildList = {
+    "Boot", "MainMenu", "Level", "Sample", "AfterTap", "Tutorial", "Loading", "LoadingBeforeMenu", "Safari", "Jungle"};
 
 struct SceneRecorder {
     std::vector<std::string> loaded;
@@ -27,4 +26,4 @@ struct SceneRecorder {
     }
 };
 
-} // namespace prowl::test
+}  // namespace prowl::test

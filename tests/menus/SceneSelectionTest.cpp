@@ -25,9 +25,7 @@ struct MapScreen {
     }
 };
 
-int pref(const char* key) {
-    return eng::prefs().getInt(key);
-}
+int pref(const char* key) { return eng::prefs().getInt(key); }
 
 TEST(SceneSelectionTest, JungleNeedsFifteenThousandPointsOnce) {
     {
@@ -99,5 +97,5 @@ TEST(SceneSelectionTest, VideoPointsCountFromTheScoreAtOpeningAndBuyingTakesOnly
     EXPECT_EQ(pref(keys::Totalscore), 0);
 }
 
-} // namespace
-} // namespace prowl
+}  // namespace
+}  // namespace prowl

@@ -12,7 +12,7 @@ namespace {
 TEST(SetPlayerSkinTest, RefreshesTheEffectOnTheChosenSkinOnly) {
     struct Case {
         int stored;
-        int refreshedSkin; // -1: none
+        int refreshedSkin;  // -1: none
         bool error;
     };
     for (const Case& c : {Case{0, -1, false}, Case{2, 2, false}, Case{5, -1, true}}) {
@@ -42,5 +42,5 @@ TEST(SetPlayerSkinTest, RefreshesTheEffectOnTheChosenSkinOnly) {
     }
 }
 
-} // namespace
-} // namespace prowl
+}  // namespace
+}  // namespace prowl

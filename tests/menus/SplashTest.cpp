@@ -18,5 +18,5 @@ TEST(SplashTest, LoadsSampleTwelveSecondsAfterStartEvenWhenTapped) {
     EXPECT_EQ(scenes.loaded, std::vector<std::string>{"Sample"});
 }
 
-} // namespace
-} // namespace prowl
+}  // namespace
+}  // namespace prowl

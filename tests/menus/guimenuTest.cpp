@@ -25,8 +25,7 @@ struct MainMenu {
         kefu = &tw.object("KeFu");
         more = &tw.object("MoreGame");
         yinsi = &tw.object("YinSi");
-        for (auto* o : {kefu, more, yinsi})
-            o->setActive(false);
+        for (auto* o : {kefu, more, yinsi}) o->setActive(false);
         auto& quit = tw.object("QuitMenu");
         auto& main = tw.object("MainPanel");
         auto& play = tw.object("Play").addComponent<eng::Button>();
@@ -58,7 +57,7 @@ TEST(guimenuTest, StartRunsAtNormalSpeedHidesQuitAndShowsTheChannelsButtons) {
         SCOPED_TRACE(c.channel);
         eng::test::TestWorld tw;
         eng::prefs().setString(keys::VersionNum, c.channel);
-        tw.world().time().timeScale = 0; // arriving from a paused level
+        tw.world().time().timeScale = 0;  // arriving from a paused level
         MainMenu m(tw);
         tw.step();
         EXPECT_EQ(tw.world().time().timeScale, 1.f);
@@ -102,11 +101,8 @@ TEST(guimenuTest, ButtonsReachTheHostThePlaySceneAndTheQuitHook) {
     MainMenu m(tw);
     tw.step();
     const std::pair<void (guimenu::*)(), const char*> calls[] = {
-        {&guimenu::KeFU, "KeFu"},
-        {&guimenu::yinsi, "YinSiXieYi"},
-        {&guimenu::MoreGame, "MoreGame"},
-        {&guimenu::OppoNt, "MoreGame"},
-        {&guimenu::ExitGame, "KroToAndroidExit"},
+        {&guimenu::KeFU, "KeFu"},       {&guimenu::yinsi, "YinSiXieYi"},          {&guimenu::MoreGame, "MoreGame"},
+        {&guimenu::OppoNt, "MoreGame"}, {&guimenu::ExitGame, "KroToAndroidExit"},
     };
     for (auto [method, hostMethod] : calls) {
         size_t before = m.host->calls().size();
@@ -135,5 +131,5 @@ TEST(guimenuTest, ButtonsReachTheHostThePlaySceneAndTheQuitHook) {
     EXPECT_EQ(scenes.loaded, std::vector<std::string>{test::kBuildList[2]});
 }
 
-} // namespace
-} // namespace prowl
+}  // namespace
+}  // namespace prowl

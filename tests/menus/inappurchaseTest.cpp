@@ -9,9 +9,7 @@
 namespace prowl {
 namespace {
 
-std::string skinName(int animal, int skin) {
-    return "A" + std::to_string(animal) + "S" + std::to_string(skin);
-}
+std::string skinName(int animal, int skin) { return "A" + std::to_string(animal) + "S" + std::to_string(skin); }
 
 // A shop with `animals` animals of three skins each, priced 0, 500 and 1000 coins.
 struct Shop {
@@ -65,15 +63,12 @@ struct Shop {
     bool active(const eng::Ref<eng::GameObject>& o) const { return o->activeSelf(); }
     int interstitials() const {
         int n = 0;
-        for (const auto& c : host->calls())
-            n += c.method == "ChaPing";
+        for (const auto& c : host->calls()) n += c.method == "ChaPing";
         return n;
     }
 };
 
-int owned(const std::string& name) {
-    return eng::prefs().getInt(name);
-}
+int owned(const std::string& name) { return eng::prefs().getInt(name); }
 
 TEST(inappurchaseTest, FirstStartShowsTheFirstAnimalsFirstSkinOwned) {
     eng::test::TestWorld tw;
@@ -151,10 +146,10 @@ TEST(inappurchaseTest, BuyingNeedsTheWholePrice) {
     eng::funds().add(keys::Coins, 999);
     Shop s(tw);
     tw.step();
-    s.shop->ChooseTexture(2); // 1000 coins
+    s.shop->ChooseTexture(2);  // 1000 coins
     EXPECT_EQ(eng::prefs().getInt(keys::SetTexture), 0);
     tw.step();
-    EXPECT_EQ(eng::prefs().getInt(keys::SetTexture), 2); // written while unowned too
+    EXPECT_EQ(eng::prefs().getInt(keys::SetTexture), 2);  // written while unowned too
     s.shop->openBuyPnl();
     s.shop->openbuyy();
     EXPECT_TRUE(tw.log().contains("222222222222"));
@@ -196,15 +191,13 @@ TEST(inappurchaseTest, SkinsFromTheThirdOnRequestAnInterstitialEachTime) {
 TEST(inappurchaseTest, GameEndRelocksEverySkinButTheFirstOfEachAnimal) {
     eng::test::TestWorld tw;
     for (int a = 0; a < 3; ++a)
-        for (int k = 0; k < 3; ++k)
-            eng::prefs().setInt(skinName(a, k), 1);
+        for (int k = 0; k < 3; ++k) eng::prefs().setInt(skinName(a, k), 1);
     eng::prefs().setInt(keys::GameEnd, 1);
     eng::prefs().setInt(keys::CurrentQuest, 20);
     Shop s(tw);
     tw.step();
     for (int a = 0; a < 3; ++a)
-        for (int k = 0; k < 3; ++k)
-            EXPECT_EQ(owned(skinName(a, k)), k == 0 ? 1 : 0) << skinName(a, k);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(owned(skinName(a, k)), k == 0 ? 1 : 0) << skinName(a, k);
     EXPECT_EQ(eng::prefs().getInt(keys::GameEnd), 0);
     EXPECT_EQ(eng::prefs().getInt(keys::CurrentQuest), 0);
 }
@@ -256,13 +249,13 @@ TEST(inappurchaseTest, InconsistentSceneDataIsReportedAndSkipped) {
     EXPECT_EQ(s.shop->textureNo, 0);
     EXPECT_TRUE(tw.log().contains(eng::LogLevel::Error, "no skin object 7"));
 
-    s.shop->ChooseTexture(1); // no price for it
+    s.shop->ChooseTexture(1);  // no price for it
     EXPECT_EQ(s.shop->textureNo, 1);
     s.shop->openbuyy();
     EXPECT_EQ(owned("A0S1"), 0);
     EXPECT_TRUE(tw.log().contains(eng::LogLevel::Error, "no price for skin 1"));
 
-    s.shop->nexttextures(); // an animal without skins
+    s.shop->nexttextures();  // an animal without skins
     EXPECT_EQ(s.shop->playerNo, 1);
     EXPECT_TRUE(tw.log().contains(eng::LogLevel::Error, "PlayerSets has no entry 1"));
     tw.step();
@@ -282,5 +275,5 @@ TEST(inappurchaseTest, AShopWithoutAnimalsReportsAndDoesNothing) {
     EXPECT_EQ(s.shop->textureNo, 0);
 }
 
-} // namespace
-} // namespace prowl
+}  // namespace
+}  // namespace prowl

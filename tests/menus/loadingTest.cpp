@@ -34,5 +34,5 @@ TEST(loadingTest, ContinueButtonAppearsOnThe496thFrameAndOpensScene4) {
     EXPECT_EQ(scenes.loaded, std::vector<std::string>{test::kBuildList[4]});
 }
 
-} // namespace
-} // namespace prowl
+}  // namespace
+}  // namespace prowl

@@ -60,11 +60,8 @@ TEST(AndroidToolTest, BadSuccessMessagesAreLoggedAndChangeNothing) {
         std::string error;
     };
     const Case cases[] = {
-        {"0", "此委托没有数据None"},
-        {"", "is not a request id"},
-        {"abc", "is not a request id"},
-        {"1x", "is not a request id"},
-        {"7", "no request with id 7"},
+        {"0", "此委托没有数据None"},   {"", "is not a request id"},   {"abc", "is not a request id"},
+        {"1x", "is not a request id"}, {"7", "no request with id 7"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("'" + c.arg + "'");

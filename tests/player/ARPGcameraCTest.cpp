@@ -95,8 +95,11 @@ TEST(ARPGcameraC, FocusFollowsThePreyOnlyWhileEatingIsUnfinishedOrPicking) {
     struct {
         bool press, end, pick;
         bool onBody;
-    } cases[] = {{false, false, false, false}, {true, false, false, true}, {true, true, false, false},
-                 {false, false, true, true},   {true, true, true, true}};
+    } cases[] = {{false, false, false, false},
+                 {true, false, false, true},
+                 {true, true, false, false},
+                 {false, false, true, true},
+                 {true, true, true, true}};
     for (const auto& k : cases) {
         eat::press = k.press;
         eatgameplay::end = k.end;

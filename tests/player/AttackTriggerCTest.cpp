@@ -104,7 +104,8 @@ TEST_P(ComboRestart, OnlyATriggerStrictlyPastHalfASecondStartsOver) {
     EXPECT_EQ(f.s.animator->currentState(0), GetParam().state);
 }
 
-INSTANTIATE_TEST_SUITE_P(Attack, ComboRestart, ::testing::Values(RestartCase{0.5f, "atk1"}, RestartCase{0.75f, "atk0"}));
+INSTANTIATE_TEST_SUITE_P(Attack, ComboRestart,
+                         ::testing::Values(RestartCase{0.5f, "atk1"}, RestartCase{0.75f, "atk0"}));
 
 TEST(AttackTriggerC, FirstFrameForcesTwoChargesAndLowLevelSkillPressQueuesAHit) {
     eng::test::TestWorld tw;

@@ -70,8 +70,8 @@ TEST(BulletShotC, OnlyWallsStopItAndTheHitEffectShowsWhenSet) {
         bool stopped;
         int effects;
     };
-    for (const Case& c : {Case{"Wall", true, true, 1}, Case{"Wall", false, true, 0},
-                          Case{"Untagged", true, false, 0}}) {
+    for (const Case& c :
+         {Case{"Wall", true, true, 1}, Case{"Wall", false, true, 0}, Case{"Untagged", true, false, 0}}) {
         SCOPED_TRACE(std::string(c.obstacleTag) + (c.withEffect ? " with effect" : " no effect"));
         ShotScene s;
         eng::GameObject& wall = s.tw.object("Obstacle", {5, 1, 0});

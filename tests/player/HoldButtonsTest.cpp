@@ -73,7 +73,8 @@ TEST_P(SnakeLayers, OnlyATwoLayerRigGetsItsSecondLayerForced) {
     nlohmann::json def = {{"params", {{{"name", "Speed"}, {"type", "float"}}, {{"name", "Strike"}, {"type", "bool"}}}},
                           {"layers", nlohmann::json::array()}};
     for (int l = 0; l < GetParam(); ++l)
-        def["layers"].push_back({{"name", "L" + std::to_string(l)}, {"weight", 0.25}, {"states", {{{"name", "Idle"}}}}});
+        def["layers"].push_back(
+            {{"name", "L" + std::to_string(l)}, {"weight", 0.25}, {"states", {{{"name", "Idle"}}}}});
     std::string err;
     eng::GameObject& snake = tw.world().createInert("Snake");
     auto& anim = snake.addComponent<eng::Animator>();

@@ -33,8 +33,7 @@ TEST_P(LegacyRunAtLowEnergy, ForwardDropsToWalkSidewaysDoesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Energy, LegacyRunAtLowEnergy,
-                         ::testing::Values(RunCase{"Forward", 0, 1, false, "walk"},
-                                           RunCase{"Right", 1, 0, true, ""},
+                         ::testing::Values(RunCase{"Forward", 0, 1, false, "walk"}, RunCase{"Right", 1, 0, true, ""},
                                            RunCase{"Left", -1, 0, true, ""}),
                          [](const auto& p) { return std::string(p.param.name); });
 
@@ -48,8 +47,8 @@ TEST(PlayerAnimationC, ClipsFollowStickGroundAndWater) {
         float h, v;
         bool water;
         const char* clip;
-    } cases[] = {{0, 0, false, "idle"},   {0.1f, 0.1f, false, "idle"}, {0.5f, 0, false, "right"},
-                 {-0.5f, 0, false, "left"}, {0, 0.5f, false, "walk"},   {0, -0.5f, false, "back"},
+    } cases[] = {{0, 0, false, "idle"},     {0.1f, 0.1f, false, "idle"}, {0.5f, 0, false, "right"},
+                 {-0.5f, 0, false, "left"}, {0, 0.5f, false, "walk"},    {0, -0.5f, false, "back"},
                  {0, -0.5f, true, "swim"},  {0, 0, true, "swim"}};
     for (const auto& k : cases) {
         Enterwater::swim = k.water;

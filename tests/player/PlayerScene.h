@@ -12,7 +12,6 @@
 #include "engine/components/Camera.h"
 #include "engine/components/Physics.h"
 #include "engine/core/World.h"
-#include <nlohmann/json.hpp>
 #include "engine/input/Input.h"
 #include "level/StatusC.h"
 #include "player/ARPGcameraC.h"
@@ -23,6 +22,7 @@
 #include "player/PlayerStateMachineAnimationC.h"
 #include "survival/Enterwater.h"
 #include "tests/support/TestWorld.h"
+#include <nlohmann/json.hpp>
 
 namespace prowl::test {
 
@@ -62,8 +62,8 @@ struct PlayerScene {
         if (mode == Anim::Legacy) {
             anim = &animal->addComponent<eng::Animation>();
             anim->playAutomatically = false;
-            for (const char* n : {"idle", "walk", "run", "swim", "right", "left", "back", "hurt", "rollF", "rollB",
-                                  "rollL", "rollR"})
+            for (const char* n :
+                 {"idle", "walk", "run", "swim", "right", "left", "back", "hurt", "rollF", "rollB", "rollL", "rollR"})
                 anim->clips.push_back(eng::makeClip(n, 1.f));
             legacy = &animal->addComponent<PlayerAnimationC>();
             legacy->idle = clip("idle");

@@ -164,10 +164,9 @@ TEST(StateMachineEmpty, NullDefinitionIsHarmless) {
 TEST(StateMachineJson, ClipLengthComesFromTheLibraryWhenOmitted) {
     clips().add(makeClip("sm_test_swim", 2.5f));
     std::string err;
-    auto def = StateMachineDef::fromJson(
-        json::parse(R"({"layers":[{"states":[{"name":"Swim","clip":"sm_test_swim"},
+    auto def = StateMachineDef::fromJson(json::parse(R"({"layers":[{"states":[{"name":"Swim","clip":"sm_test_swim"},
                                               {"name":"Other","clip":"unknown_clip"}]}]})"),
-        err);
+                                         err);
     ASSERT_TRUE(def) << err;
     EXPECT_FLOAT_EQ(def->layers[0].states[0].clip->length, 2.5f);
     EXPECT_FLOAT_EQ(def->layers[0].states[1].clip->length, 1.f);

@@ -100,8 +100,8 @@ TEST_F(AudioPlayerTest, OutputSinkHearsPlayAndStop) {
 
 TEST(Listener, VolumeIsClamped) {
     EXPECT_EQ(Listener::volume(), 1.f);
-    const std::pair<float, float> cases[] = {{0.4f, 0.4f}, {-1.f, 0.f}, {7.f, 1.f},
-                                             {std::numeric_limits<float>::quiet_NaN(), 0.f}};
+    const std::pair<float, float> cases[] = {
+        {0.4f, 0.4f}, {-1.f, 0.f}, {7.f, 1.f}, {std::numeric_limits<float>::quiet_NaN(), 0.f}};
     for (auto [in, want] : cases) {
         Listener::setVolume(in);
         EXPECT_EQ(Listener::volume(), want) << in;

@@ -96,7 +96,7 @@ TEST(PhysicsComponents, ControllerSlidesAlongAWallAndReportsSides) {
     EXPECT_TRUE(flags & kCollidedSides);
     EXPECT_TRUE(cc.isGrounded());
     EXPECT_LT(p.z, 2.5f - cc.radius + 0.1f);  // held by the wall's near face
-    EXPECT_GT(p.x, 4.f);                       // but slid along it
+    EXPECT_GT(p.x, 4.f);                      // but slid along it
 }
 
 TEST(PhysicsComponents, RayHitsNearestBoxAndOverlapFindsColliders) {

@@ -26,7 +26,9 @@ Placement walk(const Transform& t) {
 }
 
 template <class T>
-bool sameBits(const T& a, const T& b) { return std::memcmp(&a, &b, sizeof(T)) == 0; }
+bool sameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
 
 void expectFresh(const Transform& t, const char* what) {
     SCOPED_TRACE(testing::Message() << what << ", object " << t.gameObject().name());
@@ -78,15 +80,33 @@ TEST(WorldValues, FollowEveryChangeOfTheChain) {
     other.transform().setLocalRotation(Quat::euler(10, 20, 30));
 
     const std::pair<const char*, std::function<void()>> changes[] = {
-        {"root moved", [&] { a.transform().setPosition({7, -3, 0.1f}); }},
+        {"root moved",
+         [&] {
+             a.transform().setPosition({7, -3, 0.1f});
+         }},
         {"root turned", [&] { a.transform().setRotation(Quat::euler(33, -71, 12)); }},
-        {"root scaled", [&] { a.transform().setLocalScale({2, 0.5f, 3}); }},
+        {"root scaled",
+         [&] {
+             a.transform().setLocalScale({2, 0.5f, 3});
+         }},
         {"middle turned", [&] { b.transform().setLocalRotation(Quat::euler(-15, 140, 5)); }},
-        {"middle translated", [&] { b.transform().translate({1, 1, 1}); }},
-        {"leaf looks", [&] { c.transform().lookAt({0, 10, 0}); }},
-        {"leaf set in world", [&] { c.transform().setPositionAndRotation({5, 5, 5}, Quat::euler(1, 2, 3)); }},
+        {"middle translated",
+         [&] {
+             b.transform().translate({1, 1, 1});
+         }},
+        {"leaf looks",
+         [&] {
+             c.transform().lookAt({0, 10, 0});
+         }},
+        {"leaf set in world",
+         [&] {
+             c.transform().setPositionAndRotation({5, 5, 5}, Quat::euler(1, 2, 3));
+         }},
         {"middle re-parented, world kept", [&] { b.transform().setParent(&other.transform(), true); }},
-        {"new parent moved", [&] { other.transform().rotate({0, 45, 0}, Space::World); }},
+        {"new parent moved",
+         [&] {
+             other.transform().rotate({0, 45, 0}, Space::World);
+         }},
         {"middle re-parented, local kept", [&] { b.transform().setParent(&a.transform(), false); }},
         {"middle made a root, world kept", [&] { b.transform().setParent(nullptr); }},
         {"middle under the root, local kept", [&] { b.transform().setParent(&a.transform(), false); }},
@@ -95,8 +115,8 @@ TEST(WorldValues, FollowEveryChangeOfTheChain) {
     };
     for (const auto& [what, change] : changes) {
         // Read everything first so each value is kept, then change and compare.
-        for (GameObject* o : {&a, &b, &c, &other}) (void)o->transform().position(), (void)o->transform().rotation(),
-                                                   (void)o->transform().lossyScale();
+        for (GameObject* o : {&a, &b, &c, &other})
+            (void)o->transform().position(), (void)o->transform().rotation(), (void)o->transform().lossyScale();
         change();
         for (GameObject* o : {&a, &b, &c, &other}) expectFresh(o->transform(), what);
     }

@@ -72,4 +72,4 @@ private:
     std::filesystem::path root_;
 };
 
-} // namespace eng::datatest
+}  // namespace eng::datatest

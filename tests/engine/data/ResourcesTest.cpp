@@ -76,8 +76,7 @@ TEST(DataResources, BadManifestNamesTheEntryAndRegistersNothing) {
         {R"({"clips": [{"name": "DataBadA", "wrap": "sometimes"}]})", "clips[0] 'DataBadA': wrap"},
         {R"({"clips": [{"name": "DataBadA"}], "meshes": [{"name": "DataBadM"}]})",
          "meshes[0] 'DataBadM': needs exactly one"},
-        {R"({"clips": [{"name": "DataBadA"}], "sounds": [{"length": 1}]})",
-         "sounds[0]: needs a non-empty \"name\""},
+        {R"({"clips": [{"name": "DataBadA"}], "sounds": [{"length": 1}]})", "sounds[0]: needs a non-empty \"name\""},
         {R"({"clips": [{"name": "DataBadA"}], "stateMachines": {"DataBadS": {"layers": []}}})",
          "stateMachines 'DataBadS'"},
         {R"({"clips": [{"name": "DataBadA", "lenght": 2}]})", "unknown key 'lenght'"},
@@ -118,5 +117,5 @@ TEST(DataResources, ContentReadsTheMainManifestThenTheFolderInNameOrder) {
     content().setRoot("content");
 }
 
-} // namespace
-} // namespace eng::datatest
+}  // namespace
+}  // namespace eng::datatest

@@ -93,10 +93,10 @@ TEST_F(DataSceneTest, ReadsEveryFieldKindAndResolvesReferencesAcrossTheFile) {
     EXPECT_EQ(player->name(), "Player");
     EXPECT_EQ(player->layer(), 3);
     expectNear(player->transform().position(), {1, 2, 3});
-    expectNear(player->transform().forward(), {1, 0, 0}); // yaw 90 turns forward to +x
+    expectNear(player->transform().forward(), {1, 0, 0});  // yaw 90 turns forward to +x
     GameObject* model = w.find("Player/Model");
     ASSERT_NE(model, nullptr);
-    expectNear(model->transform().position(), {1, 4, 3}); // local [0,1,0] under scale 2
+    expectNear(model->transform().position(), {1, 4, 3});  // local [0,1,0] under scale 2
 
     DataTestComp& c = comp(player);
     EXPECT_EQ(c.health, 100);
@@ -107,7 +107,7 @@ TEST_F(DataSceneTest, ReadsEveryFieldKindAndResolvesReferencesAcrossTheFile) {
     EXPECT_EQ(c.mood, Mood::Angry);
     EXPECT_EQ(c.counts, (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(c.stats.level, 4);
-    EXPECT_FLOAT_EQ(c.stats.speed, 2.f); // a record keeps fields the file leaves out
+    EXPECT_FLOAT_EQ(c.stats.speed, 2.f);  // a record keeps fields the file leaves out
     ASSERT_NE(c.clip, nullptr);
     EXPECT_EQ(c.clip->name, "DataRun");
     EXPECT_EQ(c.target.get(), model);
@@ -131,12 +131,11 @@ TEST_F(DataSceneTest, ReadsEveryFieldKindAndResolvesReferencesAcrossTheFile) {
 struct BadCase {
     const char* what;
     const char* scene;
-    std::vector<const char*> expected; // fragments of the error
+    std::vector<const char*> expected;  // fragments of the error
 };
 
 TEST_F(DataSceneTest, BadDataIsReportedWithFileObjectAndFieldAndLeavesTheSceneAlone) {
-    ASSERT_TRUE(
-        load("Keep", R"({"objects": [{"name": "Keeper", "components": [{"type": "DataTestComp"}]}]})"))
+    ASSERT_TRUE(load("Keep", R"({"objects": [{"name": "Keeper", "components": [{"type": "DataTestComp"}]}]})"))
         << error;
     const size_t objectsBefore = w.objects().size();
     const std::vector<BadCase> cases = {
@@ -179,9 +178,7 @@ TEST_F(DataSceneTest, BadDataIsReportedWithFileObjectAndFieldAndLeavesTheSceneAl
         {"bad position",
          R"({"objects": [{"name": "P", "position": [0, 0]}]})",
          {"object 'P': position: expected [x, y, z]"}},
-        {"missing template",
-         R"({"objects": [{"instance": "NoSuchTemplate"}]})",
-         {"no template 'NoSuchTemplate'"}},
+        {"missing template", R"({"objects": [{"instance": "NoSuchTemplate"}]})", {"no template 'NoSuchTemplate'"}},
         {"override of a missing component",
          R"({"objects": [{"instance": "DataWolf", "name": "W",
              "set": {"Model/DataTestComp": {"health": 1}}}]})",
@@ -190,15 +187,12 @@ TEST_F(DataSceneTest, BadDataIsReportedWithFileObjectAndFieldAndLeavesTheSceneAl
          R"({"objects": [{"instance": "DataWolf", "name": "W",
              "set": {"Model/DataTestOther": {"valu": 1}}}]})",
          {"object 'W/Model', component DataTestOther, field 'valu': no such field"}},
-        {"self-containing template",
-         R"({"objects": [{"instance": "DataLoop"}]})",
-         {"contains an instance of itself"}},
+        {"self-containing template", R"({"objects": [{"instance": "DataLoop"}]})", {"contains an instance of itself"}},
     };
     for (const BadCase& bc : cases) {
         SCOPED_TRACE(bc.what);
         EXPECT_FALSE(load("Bad", bc.scene));
-        for (const char* fragment : bc.expected)
-            EXPECT_NE(error.find(fragment), std::string::npos) << error;
+        for (const char* fragment : bc.expected) EXPECT_NE(error.find(fragment), std::string::npos) << error;
         EXPECT_EQ(w.activeScene().name, "Keep");
         EXPECT_NE(w.find("Keeper"), nullptr);
         // Staged objects are gone; only templates that loaded fine stay cached.
@@ -251,7 +245,7 @@ TEST_F(DataSceneTest, TemplateReferenceInstantiatesWithRemappedComponentRefs) {
     GameObject* tpl = comp(w.find("Spawner")).target.get();
     ASSERT_NE(tpl, nullptr);
     EXPECT_FALSE(tpl->isLive());
-    EXPECT_EQ(tpl, content().templateRoot(w, "DataWolf", error)); // cached, not read twice
+    EXPECT_EQ(tpl, content().templateRoot(w, "DataWolf", error));  // cached, not read twice
 
     GameObject* copy = w.instantiate(*tpl, {5, 0, 0}, Quat::identity());
     ASSERT_NE(copy, nullptr);
@@ -305,7 +299,7 @@ TEST_F(DataSceneTest, ScenesLoadByNameAtTheEndOfTheFrame) {
 
     ASSERT_TRUE(w.loadSceneNow("DataFirst", &error)) << error;
     ASSERT_TRUE(w.loadScene("DataSecond"));
-    EXPECT_NE(w.find("One"), nullptr); // not before the frame ends
+    EXPECT_NE(w.find("One"), nullptr);  // not before the frame ends
     w.frame(1 / 60.f);
     EXPECT_EQ(w.activeScene().name, "DataSecond");
     EXPECT_EQ(w.activeScene().buildIndex, 1);
@@ -326,5 +320,5 @@ TEST_F(DataSceneTest, ScenesLoadByNameAtTheEndOfTheFrame) {
     EXPECT_NE(error.find("DataMissing.json: cannot open"), std::string::npos) << error;
 }
 
-} // namespace
-} // namespace eng::datatest
+}  // namespace
+}  // namespace eng::datatest

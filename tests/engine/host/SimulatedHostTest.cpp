@@ -81,7 +81,7 @@ TEST(SimulatedHostTest, ManualVideosWaitForTheOverlay) {
     host.cancelVideo("a");
     host.completeVideo("b");
     LogCapture log;
-    host.completeVideo("a"); // already cancelled
+    host.completeVideo("a");  // already cancelled
     EXPECT_EQ(host.takeMessages(), (Messages{{"AdSuccessCallBack", "b"}}));
     EXPECT_EQ(host.pendingVideos(), 0);
     EXPECT_TRUE(log.contains(LogLevel::Warning, "no pending video a"));
@@ -102,5 +102,5 @@ TEST(SimulatedHostTest, ProcessWideHostDefaultsToASimulatedOne) {
     setHost(nullptr);
 }
 
-} // namespace
-} // namespace eng
+}  // namespace
+}  // namespace eng

@@ -98,5 +98,5 @@ TEST_F(LogEchoTest, CapturingKeepsStderrQuiet) {
     EXPECT_TRUE(capture.contains(LogLevel::Error, "only captured"));
 }
 
-} // namespace
-} // namespace eng
+}  // namespace
+}  // namespace eng

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <stdexcept>
 #include <string>
-#include <map>
 #include <vector>
 
 #include "engine/math/Random.h"
@@ -127,12 +127,9 @@ TEST_P(PhysBroadphase, CrowdsMovingThroughBlocksMatchAPlainList) {
             if (q % 10 == 0) d = {0, 0, 1};  // axis aligned: two flat axes
             crowd.checkRay(c, d.normalized(), q % 2 ? INFINITY : 50.f);
         }
-        if (round % 4 == 1)
-            crowd.scatter(10);
-        else if (round % 4 == 2)
-            crowd.scatter(kHalf);
-        else
-            crowd.churn(kHalf);
+        if (round % 4 == 1) crowd.scatter(10);
+        else if (round % 4 == 2) crowd.scatter(kHalf);
+        else crowd.churn(kHalf);
         if (HasFatalFailure() || HasFailure()) return;
     }
 }
@@ -142,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(CellSizes, PhysBroadphase, ::testing::Values(1.f, 4.f))
 TEST(PhysBroadphaseEdges, BoxesBeyondAnyGridAreHandled) {
     Broadphase broad;
     broad.insert(0, {{-1, -1, -1}, {1, 1, 1}}, 3, 10);
-    broad.insert(1, {{1e9f, 0, 0}, {1e9f + 1, 1, 1}}, 4, 11);  // clamped to the grid's edge
+    broad.insert(1, {{1e9f, 0, 0}, {1e9f + 1, 1, 1}}, 4, 11);                   // clamped to the grid's edge
     broad.insert(2, {{-1e30f, -1e30f, -1e30f}, {1e30f, 1e30f, 1e30f}}, 5, 12);  // more cells than 64 bits count
     broad.erase(2);
     std::vector<uint32_t> got;

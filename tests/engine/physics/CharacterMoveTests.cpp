@@ -26,7 +26,8 @@ struct CharacterScene : ::testing::Test {
     // Walks `frames` frames along dir at `speed` per frame with gravity; returns the last result.
     MoveResult walk(Vec3 dir, int frames, float speed = 0.1f) {
         MoveResult r;
-        for (int i = 0; i < frames; ++i) r = world.moveCharacter(player, dir * speed + Vec3{0, kGravityStep, 0}, params);
+        for (int i = 0; i < frames; ++i)
+            r = world.moveCharacter(player, dir * speed + Vec3{0, kGravityStep, 0}, params);
         return r;
     }
 };
@@ -46,7 +47,7 @@ TEST_F(CharacterScene, WallSlideKeepsTheAlongComponentAndReportsSides) {
     BodyId wall = world.add(boxDesc({2.5f, 1.5f, 0}, {1, 3, 40}));
     Vec3 dir = Vec3{1, 0, 1}.normalized();
     MoveResult r = walk(dir, 40);
-    EXPECT_NEAR(r.position.x, 1.5f, 0.02f);            // touching the wall face at x = 2
+    EXPECT_NEAR(r.position.x, 1.5f, 0.02f);             // touching the wall face at x = 2
     EXPECT_GT(r.position.z, 40 * 0.1f * 0.7f - 0.05f);  // z speed untouched by the wall
     EXPECT_TRUE(r.flags & Sides);
     EXPECT_TRUE(r.grounded);
@@ -166,10 +167,8 @@ TEST_P(CharacterObstacle, SolidBodiesBlockUnlessIgnored) {
     world.ignoreCollision(player, bystander);  // ignoring another body does not matter here
     if (c.ignore) world.ignoreCollision(player, other);
     MoveResult r = walk({1, 0, 0}, 60);
-    if (c.passes)
-        EXPECT_GT(r.position.x, 5.f) << c.name;
-    else
-        EXPECT_LT(r.position.x, 2.3f) << c.name;
+    if (c.passes) EXPECT_GT(r.position.x, 5.f) << c.name;
+    else EXPECT_LT(r.position.x, 2.3f) << c.name;
     EXPECT_EQ(world.position(other).x, 3.f) << "obstacles are never pushed";
 }
 

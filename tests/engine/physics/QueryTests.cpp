@@ -100,18 +100,18 @@ TEST_P(PhysRayShape, DistanceAndNormal) {
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, PhysRayShape,
-    ::testing::Values(RayShapeCase{"box", box({2, 2, 2}), {}, {1, 1, 1}, 9, {0, 0, -1}},
-                      RayShapeCase{"box yawed 90", box({4, 1, 2}), Quat::euler(0, 90, 0), {1, 1, 1}, 8, {0, 0, -1}},
-                      RayShapeCase{"box scaled", box({1, 1, 1}), {}, {1, 1, 6}, 7, {0, 0, -1}},
-                      RayShapeCase{"box beside the ray", boxAt({2, 2, 2}, {2.1f, 0, 0}), {}, {1, 1, 1}, -1, {}},
-                      RayShapeCase{"sphere", sphere(1), {}, {1, 1, 1}, 9, {0, 0, -1}},
-                      RayShapeCase{"sphere scaled by max axis", sphere(1), {}, {0.5f, -2, 1}, 8, {0, 0, -1}},
-                      RayShapeCase{"capsule across the ray", capsule(1, 6, 0), {}, {1, 1, 1}, 9, {0, 0, -1}},
-                      RayShapeCase{"capsule along the ray", capsule(1, 6, 2), {}, {1, 1, 1}, 7, {0, 0, -1}},
-                      RayShapeCase{"capsule tipped onto the ray", capsule(1, 6, 1), Quat::euler(90, 0, 0),
-                                   {1, 1, 1}, 7, {0, 0, -1}},
-                      RayShapeCase{"capsule offset off the ray", capsule(1, 4, 1, {3, 0, 0}), {}, {1, 1, 1}, -1, {}},
-                      RayShapeCase{"capsule height scaled", capsule(0.5f, 2, 2), {}, {1, 1, 3}, 7, {0, 0, -1}}),
+    ::testing::Values(
+        RayShapeCase{"box", box({2, 2, 2}), {}, {1, 1, 1}, 9, {0, 0, -1}},
+        RayShapeCase{"box yawed 90", box({4, 1, 2}), Quat::euler(0, 90, 0), {1, 1, 1}, 8, {0, 0, -1}},
+        RayShapeCase{"box scaled", box({1, 1, 1}), {}, {1, 1, 6}, 7, {0, 0, -1}},
+        RayShapeCase{"box beside the ray", boxAt({2, 2, 2}, {2.1f, 0, 0}), {}, {1, 1, 1}, -1, {}},
+        RayShapeCase{"sphere", sphere(1), {}, {1, 1, 1}, 9, {0, 0, -1}},
+        RayShapeCase{"sphere scaled by max axis", sphere(1), {}, {0.5f, -2, 1}, 8, {0, 0, -1}},
+        RayShapeCase{"capsule across the ray", capsule(1, 6, 0), {}, {1, 1, 1}, 9, {0, 0, -1}},
+        RayShapeCase{"capsule along the ray", capsule(1, 6, 2), {}, {1, 1, 1}, 7, {0, 0, -1}},
+        RayShapeCase{"capsule tipped onto the ray", capsule(1, 6, 1), Quat::euler(90, 0, 0), {1, 1, 1}, 7, {0, 0, -1}},
+        RayShapeCase{"capsule offset off the ray", capsule(1, 4, 1, {3, 0, 0}), {}, {1, 1, 1}, -1, {}},
+        RayShapeCase{"capsule height scaled", capsule(0.5f, 2, 2), {}, {1, 1, 3}, 7, {0, 0, -1}}),
     [](const auto& param) {
         std::string n = param.param.name;
         for (char& ch : n)
@@ -160,7 +160,7 @@ TEST(PhysLinecast, FindsTheNearestHitOnTheSegmentOnly) {
     expectVec(hit->normal, {-1, 0, 0});
     EXPECT_FALSE(world.linecast({0, 0, 0}, {1.4f, 0, 0}));
     EXPECT_FALSE(world.linecast({3, 0, 0}, {3, 0, 0}));  // empty segment
-    hit = world.linecast({10, 0, 0}, {0, 0, 0});        // reversed: the other box first
+    hit = world.linecast({10, 0, 0}, {0, 0, 0});         // reversed: the other box first
     ASSERT_TRUE(hit);
     EXPECT_NEAR(hit->point.x, 5.5f, 1e-4f);
 }
@@ -257,17 +257,18 @@ Shape flatField() {
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, PhysSphereContact,
-    ::testing::Values(ContactCase{"box face gap", box({2, 2, 2}), {0, 1.7f, 0}, 0.2f, {0, 1, 0}},
-                      ContactCase{"box face deep", box({2, 2, 2}), {0, 0.8f, 0}, -0.7f, {0, 1, 0}},
-                      ContactCase{"box centre inside", box({2, 4, 6}), {0.1f, 0, 0}, -1.4f, {1, 0, 0}},
-                      ContactCase{"box corner", box({2, 2, 2}), {1.3f, 1.3f, 1.3f}, std::sqrt(0.27f) - 0.5f,
-                                  Vec3{1, 1, 1}.normalized()},
-                      ContactCase{"sphere", sphere(1), {0, 0, 1.2f}, -0.3f, {0, 0, 1}},
-                      ContactCase{"capsule side", capsule(0.5f, 4, 1), {0.9f, 1.2f, 0}, -0.1f, {1, 0, 0}},
-                      ContactCase{"capsule end", capsule(0.5f, 4, 1), {0, 2.3f, 0}, -0.2f, {0, 1, 0}},
-                      ContactCase{"field above", flatField(), {2, 1.6f, 2}, 0.1f, {0, 1, 0}},
-                      ContactCase{"field sunk", flatField(), {2, 0.2f, 2}, -1.3f, {0, 1, 0}},
-                      ContactCase{"field edge", flatField(), {4.3f, 1.4f, 2}, 0.5f - 0.5f, Vec3{0.6f, 0.8f, 0}}));
+    ::testing::Values(
+        ContactCase{"box face gap", box({2, 2, 2}), {0, 1.7f, 0}, 0.2f, {0, 1, 0}},
+        ContactCase{"box face deep", box({2, 2, 2}), {0, 0.8f, 0}, -0.7f, {0, 1, 0}},
+        ContactCase{"box centre inside", box({2, 4, 6}), {0.1f, 0, 0}, -1.4f, {1, 0, 0}},
+        ContactCase{
+            "box corner", box({2, 2, 2}), {1.3f, 1.3f, 1.3f}, std::sqrt(0.27f) - 0.5f, Vec3{1, 1, 1}.normalized()},
+        ContactCase{"sphere", sphere(1), {0, 0, 1.2f}, -0.3f, {0, 0, 1}},
+        ContactCase{"capsule side", capsule(0.5f, 4, 1), {0.9f, 1.2f, 0}, -0.1f, {1, 0, 0}},
+        ContactCase{"capsule end", capsule(0.5f, 4, 1), {0, 2.3f, 0}, -0.2f, {0, 1, 0}},
+        ContactCase{"field above", flatField(), {2, 1.6f, 2}, 0.1f, {0, 1, 0}},
+        ContactCase{"field sunk", flatField(), {2, 0.2f, 2}, -1.3f, {0, 1, 0}},
+        ContactCase{"field edge", flatField(), {4.3f, 1.4f, 2}, 0.5f - 0.5f, Vec3{0.6f, 0.8f, 0}}));
 
 // The overlap test's shortcut must agree with the full contact on every shape, including
 // spheres that just touch, zero radii and capsules whose segment collapsed to a point.
@@ -277,8 +278,8 @@ TEST(PhysSphereTouches, AgreesWithTheFullContact) {
     Shape fieldShape;
     fieldShape.type = ShapeType::HeightField;
     fieldShape.field = field;
-    const Shape shapes[] = {box({2, 1, 3}), boxAt({0.5f, 4, 1}, {1, 0, -1}), sphere(1.2f), capsule(0.6f, 3, 0),
-                            capsule(0.7f, 1.4f, 1), fieldShape};
+    const Shape shapes[] = {box({2, 1, 3}),      boxAt({0.5f, 4, 1}, {1, 0, -1}), sphere(1.2f),
+                            capsule(0.6f, 3, 0), capsule(0.7f, 1.4f, 1),          fieldShape};
     int touching = 0, apart = 0;
     for (const Shape& shape : shapes)
         for (int i = 0; i < 400; ++i) {
@@ -376,8 +377,10 @@ TEST_P(PhysHeightFieldContact, NoTriangleNearerThanTheContact) {
 INSTANTIATE_TEST_SUITE_P(
     Terrains, PhysHeightFieldContact,
     ::testing::Values(
-        FieldTerrain{"rolling", [](float x, float z) { return 0.8f * std::sin(x * 0.5f) * std::cos(z * 0.4f) + 0.2f * x; }, true},
-        FieldTerrain{"steep", [](float x, float z) { return 3 * std::sin(x * 0.9f) * std::cos(z * 0.7f) + 0.4f * x; }, false}),
+        FieldTerrain{"rolling",
+                     [](float x, float z) { return 0.8f * std::sin(x * 0.5f) * std::cos(z * 0.4f) + 0.2f * x; }, true},
+        FieldTerrain{"steep", [](float x, float z) { return 3 * std::sin(x * 0.9f) * std::cos(z * 0.7f) + 0.4f * x; },
+                     false}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // Random scenes with every shape type, checked against testing every body directly.
@@ -466,8 +469,8 @@ TEST_P(PhysRandomScene, OverlapSphereAndRaycastMatchBruteForce) {
             std::sort(got.begin(), got.end());
             ASSERT_EQ(got, scene.bruteOverlap(c, r, mask, triggers)) << "round " << round << " query " << q;
 
-            Vec3 dir = Vec3{scene.rng.range(-1.f, 1.f), scene.rng.range(-0.3f, 0.3f), scene.rng.range(-1.f, 1.f)}
-                           .normalized();
+            Vec3 dir =
+                Vec3{scene.rng.range(-1.f, 1.f), scene.rng.range(-0.3f, 0.3f), scene.rng.range(-1.f, 1.f)}.normalized();
             float maxT = q % 2 ? INFINITY : scene.rng.range(1.f, 60.f);
             auto hit = scene.world.raycast(c, dir, maxT);
             // The world normalises the direction again; do the same so both see identical bits.
@@ -476,7 +479,8 @@ TEST_P(PhysRandomScene, OverlapSphereAndRaycastMatchBruteForce) {
                 << "round " << round << " ray " << q << " body " << (hit ? hit->body : 0) << " type "
                 << (hit ? int(scene.world.desc(hit->body).shape.type) : -1);
             if (hit) {
-                EXPECT_FLOAT_EQ(hit->distance, expect) << "ray " << q << " type " << int(scene.world.desc(hit->body).shape.type);
+                EXPECT_FLOAT_EQ(hit->distance, expect)
+                    << "ray " << q << " type " << int(scene.world.desc(hit->body).shape.type);
             }
         }
         scene.churn();

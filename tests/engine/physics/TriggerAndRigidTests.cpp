@@ -115,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PairCase{"static trigger, static", BodyKind::Static, true, BodyKind::Static, false, 0},
                       PairCase{"static triggers", BodyKind::Static, true, BodyKind::Static, true, 0},
                       PairCase{"static trigger, kinematic", BodyKind::Static, true, BodyKind::Kinematic, false, 0},
-                      PairCase{"kinematic trigger, character", BodyKind::Kinematic, true, BodyKind::Character, false, 1},
+                      PairCase{"kinematic trigger, character", BodyKind::Kinematic, true, BodyKind::Character, false,
+                               1},
                       PairCase{"static trigger, rigid", BodyKind::Static, true, BodyKind::Rigid, false, 1},
                       PairCase{"rigid trigger, static", BodyKind::Rigid, true, BodyKind::Static, false, 1},
                       PairCase{"no trigger", BodyKind::Static, false, BodyKind::Character, false, 0},
@@ -178,10 +179,8 @@ class PhysRigidDrop : public ::testing::TestWithParam<DropCase> {};
 TEST_P(PhysRigidDrop, FallsOntoTheGroundAndRests) {
     const DropCase& c = GetParam();
     PhysicsWorld w;
-    if (c.fieldGround)
-        w.add(fieldDesc(makeField(11, 11, 1, [](float, float) { return 0.f; }), {-5, 0, -5}));
-    else
-        w.add(boxDesc({0, -0.5f, 0}, {20, 1, 20}));
+    if (c.fieldGround) w.add(fieldDesc(makeField(11, 11, 1, [](float, float) { return 0.f; }), {-5, 0, -5}));
+    else w.add(boxDesc({0, -0.5f, 0}, {20, 1, 20}));
     BodyDesc d;
     d.shape = c.shape;
     d.position = {0.3f, 6, 0.2f};

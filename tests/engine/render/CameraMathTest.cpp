@@ -59,8 +59,8 @@ TEST(CameraMath, RaysThroughViewportPoints) {
 
 TEST(CameraMath, MatricesAgreeWithTheProjectionHelpers) {
     CameraView cam = turnedCamera();
-    Mat4 vp = Mat4::perspective(cam.fovDeg, cam.aspect(), cam.nearClip, cam.farClip) *
-              Mat4::view(cam.position, cam.rotation);
+    Mat4 vp =
+        Mat4::perspective(cam.fovDeg, cam.aspect(), cam.nearClip, cam.farClip) * Mat4::view(cam.position, cam.rotation);
     const Vec3 points[] = {{11, 2, 3}, {20, -1, 6}, {8, 5, 0}};
     for (Vec3 p : points) {
         Vec3 ndc = vp.transformPoint(p);

@@ -15,9 +15,8 @@ TEST(AnimationCurve, WrapModesOutsideTheKeyRange) {
         float t, expect;
     };
     const Case cases[] = {
-        {WrapMode::Clamp, 2.5f, 1.f},    {WrapMode::Clamp, -3.f, 0.f},
-        {WrapMode::Loop, 2.5f, 0.5f},    {WrapMode::Loop, -0.25f, 0.75f},
-        {WrapMode::PingPong, 1.25f, 0.75f}, {WrapMode::PingPong, 2.25f, 0.25f},
+        {WrapMode::Clamp, 2.5f, 1.f},        {WrapMode::Clamp, -3.f, 0.f},       {WrapMode::Loop, 2.5f, 0.5f},
+        {WrapMode::Loop, -0.25f, 0.75f},     {WrapMode::PingPong, 1.25f, 0.75f}, {WrapMode::PingPong, 2.25f, 0.25f},
         {WrapMode::PingPong, -0.25f, 0.25f},
     };
     for (const Case& k : cases) {

@@ -48,7 +48,7 @@ TEST_F(DataDirTest, OverrideThenEnvironmentThenXdgThenHome) {
     EXPECT_EQ(DataDir::get(), dir / "env");
     ::setenv("PROWL_DATA_DIR", "", 1);
     EXPECT_EQ(DataDir::get(), dir / "xdg" / "prowl");
-    ::setenv("XDG_DATA_HOME", "relative/xdg", 1); // not absolute: ignored
+    ::setenv("XDG_DATA_HOME", "relative/xdg", 1);  // not absolute: ignored
     EXPECT_EQ(DataDir::get(), dir / "home" / ".local" / "share" / "prowl");
 
     for (const fs::path& made : {dir / "flag", dir / "env", dir / "xdg" / "prowl", dir / "home/.local/share/prowl"}) {
@@ -57,5 +57,5 @@ TEST_F(DataDirTest, OverrideThenEnvironmentThenXdgThenHome) {
     EXPECT_FALSE(fs::exists("relative"));
 }
 
-} // namespace
-} // namespace eng
+}  // namespace
+}  // namespace eng

@@ -69,8 +69,8 @@ TEST_F(FundsStoreTest, BalancesClampToTheIntRange) {
 TEST_F(FundsStoreTest, OnlyRealChangesAreWritten) {
     FundsStore funds(file, kMax);
     funds.add("coins", 0);
-    funds.add("coins", 5); // already at the top
-    funds.add("gems", 0);  // does not create the currency
+    funds.add("coins", 5);  // already at the top
+    funds.add("gems", 0);   // does not create the currency
     funds.endOfFrame();
     EXPECT_EQ(funds.writesToDisk(), 0);
 
@@ -110,5 +110,5 @@ TEST_F(FundsStoreTest, DamagedFilesFallBackToTheStartingBalance) {
     }
 }
 
-} // namespace
-} // namespace eng
+}  // namespace
+}  // namespace eng

@@ -22,7 +22,7 @@ TEST(JsonFileTest, AbsentFileIsNotAnError) {
 
 TEST(JsonFileTest, WriteThenReadRoundTripsAndLeavesNoTemporary) {
     TempDir dir;
-    const fs::path file = dir / "sub" / "data.json"; // folder created on demand
+    const fs::path file = dir / "sub" / "data.json";  // folder created on demand
     const json content = {{"name", "狐狸"}, {"n", -3}, {"list", {1, 2.5, "x"}}};
 
     ASSERT_TRUE(JsonFile::writeAtomic(file, content));
@@ -87,7 +87,7 @@ TEST(JsonFileTest, FailedWriteLogsAnErrorAndKeepsTheOldFile) {
     TempDir dir;
     const fs::path file = dir / "prefs.json";
     writeText(file, R"({"old":true})");
-    fs::create_directory(dir / "prefs.json.tmp"); // the temporary cannot be created
+    fs::create_directory(dir / "prefs.json.tmp");  // the temporary cannot be created
     LogCapture log;
 
     EXPECT_FALSE(JsonFile::writeAtomic(file, {{"new", true}}));
@@ -109,5 +109,5 @@ TEST(JsonFileTest, InvalidUtf8IsReplacedRatherThanLosingTheSave) {
     EXPECT_TRUE(log.contains(LogLevel::Warning, "invalid UTF-8"));
 }
 
-} // namespace
-} // namespace eng
+}  // namespace
+}  // namespace eng

@@ -33,8 +33,7 @@ TEST_F(PrefsStoreTest, ValuesSurviveANewStoreOnTheSameFile) {
         prefs.save();
         EXPECT_EQ(prefs.writesToDisk(), 1);
     }
-    EXPECT_EQ(json::parse(readText(file)),
-              json::parse(R"({"version":1,
+    EXPECT_EQ(json::parse(readText(file)), json::parse(R"({"version":1,
                               "ints":{"level":7,"min":-2147483648,"max":2147483647},
                               "floats":{"volume":0.10000000149011612,"tiny":-1.0000000031710769e-30},
                               "strings":{"name":"小狐狸","empty":""}})"));
@@ -70,9 +69,12 @@ TEST_F(PrefsStoreTest, TextFromACommandLineKeepsIntegersAsIntegers) {
         bool ok;
         const char* key;
         const char* text;
-    } cases[] = {{"Level=15", true, "Level", "15"}, {"SceneSelection=M2", true, "SceneSelection", "M2"},
-                 {"Name=a=b", true, "Name", "a=b"},  {"Gap=", true, "Gap", ""},
-                 {"=3", false, "", ""},               {"Level", false, "", ""}};
+    } cases[] = {{"Level=15", true, "Level", "15"},
+                 {"SceneSelection=M2", true, "SceneSelection", "M2"},
+                 {"Name=a=b", true, "Name", "a=b"},
+                 {"Gap=", true, "Gap", ""},
+                 {"=3", false, "", ""},
+                 {"Level", false, "", ""}};
     for (const auto& c : cases) {
         std::string key, text;
         EXPECT_EQ(PrefsStore::splitAssignment(c.assignment, key, text), c.ok) << c.assignment;
@@ -105,7 +107,7 @@ TEST_F(PrefsStoreTest, WritesOnlyAfterARealChangeAndOncePerFrame) {
     PrefsStore prefs(file);
     prefs.setInt("hp", 10);
     prefs.setFloat("speed", 1.5f);
-    EXPECT_FALSE(fs::exists(file)); // coalesced until the frame ends
+    EXPECT_FALSE(fs::exists(file));  // coalesced until the frame ends
     prefs.endOfFrame();
     EXPECT_EQ(prefs.writesToDisk(), 1);
 
@@ -129,7 +131,7 @@ TEST_F(PrefsStoreTest, WritesOnlyAfterARealChangeAndOncePerFrame) {
     prefs.endOfFrame();
     prefs.deleteAll();
     prefs.endOfFrame();
-    prefs.deleteAll(); // already empty
+    prefs.deleteAll();  // already empty
     prefs.save();
     EXPECT_EQ(prefs.writesToDisk(), 4);
     EXPECT_FALSE(PrefsStore(file).hasKey("speed"));
@@ -165,7 +167,7 @@ TEST_F(PrefsStoreTest, DamagedFilesAreMovedAsideAndReplacedByAFreshOne) {
         EXPECT_EQ(readText(scratch / "prefs.json.corrupt"), content);
         EXPECT_TRUE(log.contains(LogLevel::Warning, path.string()));
 
-        prefs.endOfFrame(); // the fresh file goes out without waiting for a change
+        prefs.endOfFrame();  // the fresh file goes out without waiting for a change
         EXPECT_EQ(prefs.writesToDisk(), 1);
         EXPECT_EQ(json::parse(readText(path))["version"], 1);
         LogCapture reload;
@@ -197,7 +199,7 @@ TEST_F(PrefsStoreTest, NonFiniteFloatsAreRefused) {
 
 TEST_F(PrefsStoreTest, FailedSaveIsNotRetriedEveryFrame) {
     writeText(dir / "blocker", "a file where a folder should be");
-    LogCapture log; // outlives the store, whose destructor tries once more
+    LogCapture log;  // outlives the store, whose destructor tries once more
     PrefsStore prefs(dir / "blocker" / "prefs.json");
     prefs.setInt("a", 1);
     for (int frame = 0; frame < 5; ++frame) {
@@ -206,11 +208,11 @@ TEST_F(PrefsStoreTest, FailedSaveIsNotRetriedEveryFrame) {
     EXPECT_EQ(log.count("cannot save"), 1);
     EXPECT_TRUE(prefs.dirty());
 
-    prefs.setInt("a", 2); // a new change tries again
+    prefs.setInt("a", 2);  // a new change tries again
     prefs.endOfFrame();
     EXPECT_EQ(log.count("cannot save"), 2);
     EXPECT_EQ(prefs.writesToDisk(), 0);
 }
 
-} // namespace
-} // namespace eng
+}  // namespace
+}  // namespace eng

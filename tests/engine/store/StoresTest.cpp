@@ -36,12 +36,12 @@ TEST_F(StoresTest, OpenedStoresLiveUnderTheFolderAndSurviveReopening) {
     EXPECT_TRUE(fs::exists(folder / "prefs.json"));
     EXPECT_TRUE(fs::exists(folder / "funds.json"));
 
-    prefs().setInt("unflushed", 3); // saved when the store is dropped on reopen
+    prefs().setInt("unflushed", 3);  // saved when the store is dropped on reopen
     openStores(folder, 500);
     EXPECT_EQ(prefs().getString("lang"), "zh");
     EXPECT_EQ(prefs().getInt("unflushed"), 3);
     EXPECT_EQ(funds().balance(), 300);
 }
 
-} // namespace
-} // namespace eng
+}  // namespace
+}  // namespace eng

@@ -16,9 +16,8 @@ class TempDir {
 public:
     TempDir() {
         std::random_device random;
-        path_ = std::filesystem::temp_directory_path() /
-                ("prowl-store-test-" + std::to_string(::getpid()) + "-" + std::to_string(random()) + "-" +
-                 std::to_string(random()));
+        path_ = std::filesystem::temp_directory_path() / ("prowl-store-test-" + std::to_string(::getpid()) + "-" +
+                                                          std::to_string(random()) + "-" + std::to_string(random()));
         std::filesystem::create_directories(path_);
     }
     ~TempDir() {
@@ -45,5 +44,5 @@ inline std::string readText(const std::filesystem::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-} // namespace
-} // namespace eng
+}  // namespace
+}  // namespace eng

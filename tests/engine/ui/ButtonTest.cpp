@@ -28,5 +28,5 @@ TEST(ButtonTest, SetActiveBindingShowsAndHidesItsTargetObject) {
     EXPECT_TRUE(panel.activeSelf());
 }
 
-} // namespace
-} // namespace eng
+}  // namespace
+}  // namespace eng

@@ -148,7 +148,8 @@ protected:
             auto* t = it.object->getComponent<eng::Text>();
             auto* im = it.object->getComponent<eng::Image>();
             bool text = t && t->enabled() && !t->text.empty();
-            if (!text && !(im && im->enabled() && im->color.a > 0) && !it.object->getComponent<eng::Button>()) return false;
+            if (!text && !(im && im->enabled() && im->color.a > 0) && !it.object->getComponent<eng::Button>())
+                return false;
             float m = 4;
             if (text) m += 0.6f * t->fontSize * scale;
             const eng::Rect& r = it.rect;
@@ -161,8 +162,9 @@ protected:
             if (auto* t = it.object->getComponent<eng::Text>(); t && !t->text.empty()) continue;
             if (auto* b = it.object->getComponent<eng::Button>(); b && !b->interactable) continue;
             eng::Color c = img->color;
-            if (img->sprite) c = {c.r * img->sprite->color.r, c.g * img->sprite->color.g,
-                                  c.b * img->sprite->color.b, c.a * img->sprite->color.a};
+            if (img->sprite)
+                c = {c.r * img->sprite->color.r, c.g * img->sprite->color.g, c.b * img->sprite->color.b,
+                     c.a * img->sprite->color.a};
             if (c.a < 0.99f || it.rect.width < 12 || it.rect.height < 12) continue;
             std::optional<eng::Vec2> spot;
             for (float fy : {0.5f, 0.3f, 0.7f, 0.15f, 0.85f})
@@ -179,8 +181,9 @@ protected:
             uint32_t px = cap.at(static_cast<int>(spot->x), static_cast<int>(spot->y));
             auto near = [](uint32_t v, float want) { return std::abs(int(v & 255) - int(want * 255 + 0.5f)) <= 10; };
             if (near(px >> 16, c.r) && near(px >> 8, c.g) && near(px, c.b)) ++ok;
-            else ADD_FAILURE() << it.object->path() << ": pixel " << std::hex << px << " at " << std::dec << spot->x << ","
-                               << spot->y << " is not its colour";
+            else
+                ADD_FAILURE() << it.object->path() << ": pixel " << std::hex << px << " at " << std::dec << spot->x
+                              << "," << spot->y << " is not its colour";
         }
         return ok;
     }
@@ -193,7 +196,8 @@ protected:
         for (int y = 0; y < cap.height; y += 4)
             for (int x = 0; x < cap.width; x += 4, ++n) {
                 uint32_t p = cap.at(x, y);
-                int d = std::abs(int(p >> 16 & 255) - sr) + std::abs(int(p >> 8 & 255) - sg) + std::abs(int(p & 255) - sb);
+                int d =
+                    std::abs(int(p >> 16 & 255) - sr) + std::abs(int(p >> 8 & 255) - sg) + std::abs(int(p & 255) - sb);
                 if (d > 24) ++differ;
             }
         return n ? double(differ) / double(n) : 0;
@@ -249,8 +253,8 @@ TEST_F(Play, MenuMapShopAndLevelPlayedWithMouseAndKeys) {
 
     // A rewarded video pays only when watched to the end.
     const int coins = eng::funds().balance("coins");
-    const eng::Rect close = desk::UiPass::overlayCloseRect(app->drawableWidth(), app->drawableHeight(),
-                                                           app->canvasFit().scale);
+    const eng::Rect close =
+        desk::UiPass::overlayCloseRect(app->drawableWidth(), app->drawableHeight(), app->canvasFit().scale);
     const eng::Vec2 closeAt{close.x + close.width / 2, close.y + close.height / 2};
     ASSERT_TRUE(clickButton("AddCoin"));
     ASSERT_TRUE(app->overlay().active());

@@ -78,7 +78,7 @@ TEST(ToneMixer, ClipsSoundForTheirLengthLoopsLastAndVolumeScales) {
     mix.mix(buf.data(), 800, 0.25f);
     EXPECT_LT(rms(buf), loud * 0.25f);  // quieter: master volume and the decay
     mix.mix(buf.data(), 800, 1);
-    mix.mix(buf.data(), 800, 1);        // 0.4 s: past the clip
+    mix.mix(buf.data(), 800, 1);  // 0.4 s: past the clip
     EXPECT_EQ(mix.voices(), 0u);
     EXPECT_LT(rms(buf), 1e-3f);
 
@@ -96,8 +96,8 @@ TEST(ToneMixer, ClipsSoundForTheirLengthLoopsLastAndVolumeScales) {
 
 TEST(DesktopOptions, BadCommandLinesAreRefusedWithAReason) {
     const std::vector<std::vector<const char*>> bad = {
-        {"--size", "12"}, {"--size", "100x100"}, {"--fixed-dt", "2"}, {"--fps-cap", "-1"},
-        {"--pref", "=3"}, {"--seed"}, {"--frobnicate"}, {"--frames", "ten"},
+        {"--size", "12"}, {"--size", "100x100"}, {"--fixed-dt", "2"}, {"--fps-cap", "-1"}, {"--pref", "=3"},
+        {"--seed"},       {"--frobnicate"},      {"--frames", "ten"},
     };
     for (const auto& args : bad) {
         std::vector<char*> argv{const_cast<char*>("prowl-desktop")};
@@ -108,7 +108,8 @@ TEST(DesktopOptions, BadCommandLinesAreRefusedWithAReason) {
         EXPECT_FALSE(desk::parseDesktopOptions(static_cast<int>(argv.size()), argv.data(), o, err, help)) << args[0];
         EXPECT_FALSE(err.empty());
     }
-    const char* good[] = {"prowl-desktop", "--size", "1600x900", "--pref", "Level=3", "--headless", "--fixed-dt", "0.02"};
+    const char* good[] = {"prowl-desktop", "--size",     "1600x900",   "--pref",
+                          "Level=3",       "--headless", "--fixed-dt", "0.02"};
     desk::DesktopOptions o;
     std::string err;
     bool help = false;

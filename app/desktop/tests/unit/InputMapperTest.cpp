@@ -73,10 +73,10 @@ TEST_F(Mapper, AButtonHeldByTwoDevicesGoesUpWithTheLast) {
 
 TEST_F(Mapper, KeyTableReachesTheNamesTheGameReads) {
     const std::tuple<SDL_Scancode, eng::InputSource*, const char*> cases[] = {
-        {SDL_SCANCODE_SPACE, &touch, "Jump"},    {SDL_SCANCODE_LSHIFT, &touch, "LeftShift"},
-        {SDL_SCANCODE_R, &touch, "Run"},         {SDL_SCANCODE_K, &touch, "Fire1"},
-        {SDL_SCANCODE_L, &touch, "Fire2"},       {SDL_SCANCODE_P, &keys, "p"},
-        {SDL_SCANCODE_Q, &keys, "StrifeL"},      {SDL_SCANCODE_SPACE, &keys, "Jump1"},
+        {SDL_SCANCODE_SPACE, &touch, "Jump"}, {SDL_SCANCODE_LSHIFT, &touch, "LeftShift"},
+        {SDL_SCANCODE_R, &touch, "Run"},      {SDL_SCANCODE_K, &touch, "Fire1"},
+        {SDL_SCANCODE_L, &touch, "Fire2"},    {SDL_SCANCODE_P, &keys, "p"},
+        {SDL_SCANCODE_Q, &keys, "StrifeL"},   {SDL_SCANCODE_SPACE, &keys, "Jump1"},
     };
     for (auto [sc, src, name] : cases) {
         m.handle(key(sc, true));
@@ -106,8 +106,8 @@ TEST_F(Mapper, MouseLooksOnlyWhileTheLookButtonIsHeldAndOnlyForThatFrame) {
 }
 
 TEST_F(Mapper, ControllerSticksHaveADeadZoneAndReleaseAllLetsGo) {
-    m.handle(stick(SDL_CONTROLLER_AXIS_LEFTX, 3000));  // resting stick noise
-    m.handle(stick(SDL_CONTROLLER_AXIS_LEFTY, -32767)); // pushed fully up
+    m.handle(stick(SDL_CONTROLLER_AXIS_LEFTX, 3000));    // resting stick noise
+    m.handle(stick(SDL_CONTROLLER_AXIS_LEFTY, -32767));  // pushed fully up
     nextFrame();
     EXPECT_FLOAT_EQ(touch.axis("Horizontal"), 0);
     EXPECT_FLOAT_EQ(touch.axis("Vertical"), 1);

@@ -13,11 +13,11 @@ using desk::Action;
 
 TEST(ShapePose, ClipAndStateNamesReadAsActions) {
     const std::pair<const char*, Action> cases[] = {
-        {"Attack2", Action::Attack}, {"bear_bite", Action::Attack}, {"Skill1", Action::Attack},
-        {"Eat", Action::Eat},        {"Death", Action::Die},        {"Sleep", Action::Sleep},
-        {"InDen_Rest", Action::Sleep}, {"SwimIdle", Action::Swim},  {"Run", Action::Run},
-        {"Walk", Action::Walk},      {"Idle", Action::Idle},        {"GetHit", Action::Flinch},
-        {"Roll", Action::Dodge},     {"Jump", Action::Jump},        {"", Action::None},
+        {"Attack2", Action::Attack},   {"bear_bite", Action::Attack}, {"Skill1", Action::Attack},
+        {"Eat", Action::Eat},          {"Death", Action::Die},        {"Sleep", Action::Sleep},
+        {"InDen_Rest", Action::Sleep}, {"SwimIdle", Action::Swim},    {"Run", Action::Run},
+        {"Walk", Action::Walk},        {"Idle", Action::Idle},        {"GetHit", Action::Flinch},
+        {"Roll", Action::Dodge},       {"Jump", Action::Jump},        {"", Action::None},
         {"Wave", Action::Idle},
     };
     for (auto [name, want] : cases) EXPECT_EQ(desk::classifyAction(name), want) << name;
@@ -101,12 +101,11 @@ TEST(ShapePose, ThePlayingClipOrStateIsFoundAroundTheShapes) {
     model.transform().setParent(&snake.transform());
     shapes.transform().setParent(&snake.transform());
     std::string err;
-    auto def = eng::StateMachineDef::fromJson(
-        nlohmann::json::parse(R"({"params": [{"name": "eat", "type": "bool"}],
+    auto def = eng::StateMachineDef::fromJson(nlohmann::json::parse(R"({"params": [{"name": "eat", "type": "bool"}],
             "layers": [{"name": "Base", "default": "Idle", "states": [
               {"name": "Idle", "length": 1, "transitions": [{"to": "Eat", "when": [["eat", "true"]]}]},
               {"name": "Eat", "length": 2}]}]})"),
-        err);
+                                              err);
     ASSERT_TRUE(def) << err;
     auto& am = model.addComponent<eng::Animator>();
     am.controller = def;
