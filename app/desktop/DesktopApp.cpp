@@ -32,129 +32,6 @@
 
 namespace desk {
 
-const char* kDesktopHelp = R"(Usage: prowl-desktop [options]
-
-  --data-dir DIR        where saved progress lives (default: the user's data folder)
-  --content DIR         the game's content folder (default: content)
-  --start SCENE         start at a named scene instead of the first of the build list
-  --seed N              seed of the game's random generator (default: from the clock)
-  --pref KEY=VALUE      seed the preference store before start (repeatable)
-  --coins N             set the coin balance before start
-  --channel NAME        store channel the simulated host reports (Vivo, Oppo, Other)
-  --video-seconds S     length of a rewarded video on the advert screen (default 5)
-  --size WxH            window size (default 1280x720)
-  --fullscreen          start fullscreen (F11 toggles)
-  --no-vsync            do not wait for the display's refresh
-  --fps-cap N           at most N frames a second (0: no cap)
-  --fixed-dt SECONDS    advance the game by a fixed time every frame
-  --frames N            quit after N frames
-  --stats FILE          write frame-time figures as JSON at exit ("-": standard output)
-  --screenshot FILE     with --frames: save the last frame as a PNG
-  --dump-ui             at exit, print where every UI element and GUI command was drawn
-  --touch-pad           show the on-screen pad from the start (F2 toggles)
-  --no-audio            no sound output
-  --no-focus-pause      keep playing when the window loses focus
-  --headless            (for ./play) use the headless runner instead
-  --help                this text
-)";
-
-bool parseDesktopOptions(int argc, char** argv, DesktopOptions& o, std::string& err, bool& help) {
-    help = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&]() -> const char* {
-            if (i + 1 >= argc) {
-                err = a + " needs a value";
-                return nullptr;
-            }
-            return argv[++i];
-        };
-        const char* v = nullptr;
-        try {
-            if (a == "--help" || a == "-h") help = true;
-            else if (a == "--fullscreen") o.fullscreen = true;
-            else if (a == "--no-vsync") o.vsync = false;
-            else if (a == "--no-audio") o.audio = false;
-            else if (a == "--no-focus-pause") o.focusPause = false;
-            else if (a == "--touch-pad") o.showPad = true;
-            else if (a == "--dump-ui") o.dumpUi = true;
-            else if (a == "--data-dir") {
-                if (!(v = value())) return false;
-                o.dataDir = v;
-            } else if (a == "--content") {
-                if (!(v = value())) return false;
-                o.contentRoot = v;
-            } else if (a == "--start") {
-                if (!(v = value())) return false;
-                o.start = v;
-            } else if (a == "--seed") {
-                if (!(v = value())) return false;
-                o.seed = std::stoull(v);
-            } else if (a == "--coins") {
-                if (!(v = value())) return false;
-                o.coins = std::stoi(v);
-            } else if (a == "--channel") {
-                if (!(v = value())) return false;
-                o.channel = v;
-            } else if (a == "--video-seconds") {
-                if (!(v = value())) return false;
-                o.videoSeconds = std::stof(v);
-            } else if (a == "--fps-cap") {
-                if (!(v = value())) return false;
-                o.fpsCap = std::stoi(v);
-            } else if (a == "--fixed-dt") {
-                if (!(v = value())) return false;
-                o.fixedDt = std::stof(v);
-            } else if (a == "--frames") {
-                if (!(v = value())) return false;
-                o.maxFrames = std::stoi(v);
-            } else if (a == "--stats") {
-                if (!(v = value())) return false;
-                o.statsFile = v;
-            } else if (a == "--screenshot") {
-                if (!(v = value())) return false;
-                o.screenshot = v;
-            } else if (a == "--size") {
-                if (!(v = value())) return false;
-                std::string s = v;
-                auto x = s.find('x');
-                if (x == std::string::npos) throw std::invalid_argument("size");
-                o.width = std::stoi(s.substr(0, x));
-                o.height = std::stoi(s.substr(x + 1));
-            } else if (a == "--pref") {
-                if (!(v = value())) return false;
-                std::string key, text;
-                if (!eng::PrefsStore::splitAssignment(v, key, text)) {
-                    err = "--pref wants KEY=VALUE, got '" + std::string(v) + "'";
-                    return false;
-                }
-                o.prefs.emplace_back(key, text);
-            } else if (a == "--headless") {
-                // ./play passes everything on; the desktop simply ignores this one.
-            } else {
-                err = "unknown option '" + a + "' (see --help)";
-                return false;
-            }
-        } catch (const std::exception&) {
-            err = "bad value for " + a + ": '" + (v ? v : "") + "'";
-            return false;
-        }
-    }
-    if (o.width < 320 || o.height < 200) {
-        err = "--size must be at least 320x200";
-        return false;
-    }
-    if (o.fixedDt < 0 || o.fixedDt > 1) {
-        err = "--fixed-dt must be in [0, 1]";
-        return false;
-    }
-    if (o.fpsCap < 0 || o.maxFrames < 0 || o.videoSeconds < 0) {
-        err = "--fps-cap, --frames and --video-seconds must not be negative";
-        return false;
-    }
-    return true;
-}
-
 uint32_t Capture::at(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height) return 0;
     const uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
@@ -238,18 +115,18 @@ bool DesktopApp::boot(std::string& error) {
 bool DesktopApp::bootContent(std::string& error) {
     namespace fs = std::filesystem;
     eng::Content& c = eng::content();
-    c.setRoot(opt_.contentRoot);
+    c.setRoot(opt_.content);
     std::error_code ec;
-    if (!fs::exists(fs::path(opt_.contentRoot) / "build.json", ec)) {
-        eng::Log::warning("desktop: " + opt_.contentRoot + "/build.json not found; showing a demo world");
-        notice_ = "No build list in " + opt_.contentRoot + "/: a demo world";
+    if (!fs::exists(fs::path(opt_.content) / "build.json", ec)) {
+        eng::Log::warning("desktop: " + opt_.content + "/build.json not found; showing a demo world");
+        notice_ = "No build list in " + opt_.content + "/: a demo world";
         noticeUntil_ = 1e30;
         buildFallbackScene();
         return true;
     }
     if (!c.loadBuildList(error) || !c.loadResources(error)) return false;
     if (c.buildList().empty()) {
-        error = opt_.contentRoot + "/build.json lists no scenes";
+        error = opt_.content + "/build.json lists no scenes";
         return false;
     }
     c.install(*world_);
@@ -504,9 +381,9 @@ bool DesktopApp::step() {
                                    : SDL_FALSE);
 
     float gameMs = 0;
-    if (overlay_.active()) overlay_.update(opt_.fixedDt > 0 ? opt_.fixedDt : real);
+    if (overlay_.active()) overlay_.update(opt_.dt > 0 ? opt_.dt : real);
     if (!focusLost_ && !overlay_.active()) {
-        float dt = opt_.fixedDt > 0 ? opt_.fixedDt : std::clamp(real, 0.001f, 0.1f);
+        float dt = opt_.dt > 0 ? opt_.dt : std::clamp(real, 0.001f, 0.1f);
         input_.applyFrame(dt);
         eng::screen::setSize(drawW_, drawH_);
         auto g0 = clock::now();

@@ -13,10 +13,10 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/desktop/DesktopOptions.h"
 #include "app/desktop/HostOverlay.h"
 #include "app/desktop/InputMapper.h"
 #include "app/desktop/TouchPad.h"
@@ -29,33 +29,6 @@ namespace desk {
 class WorldRenderer;
 class UiPass;
 class SdlAudioOut;
-
-struct DesktopOptions {
-    std::string dataDir;  // empty: the user's data folder (engine DataDir)
-    std::string contentRoot = "content";
-    std::string start;  // scene name; empty: build list entry 0
-    uint64_t seed = 0;  // 0: from the clock
-    std::vector<std::pair<std::string, std::string>> prefs;
-    std::optional<int> coins;
-    std::string channel = "Other";
-    int width = 1280, height = 720;
-    bool fullscreen = false;
-    bool vsync = true;
-    int fpsCap = 0;     // 0: no cap beyond vsync
-    float fixedDt = 0;  // > 0: every frame advances the game by this (tests, replays)
-    float videoSeconds = HostOverlay::kVideoSeconds;
-    bool audio = true;
-    bool focusPause = true;
-    bool showPad = false;
-    int maxFrames = 0;       // > 0: quit after this many frames
-    std::string statsFile;   // frame-time figures as JSON at exit ("-" for stdout)
-    std::string screenshot;  // PNG of the last frame (with maxFrames)
-    bool dumpUi = false;     // print the last frame's UI rectangles and GUI draw list
-};
-
-// Parses the command line; false with `error` set on a bad option. `help` is set for --help.
-bool parseDesktopOptions(int argc, char** argv, DesktopOptions& o, std::string& error, bool& help);
-extern const char* kDesktopHelp;
 
 struct FrameTimes {
     std::vector<float> work;  // ms per frame: events, game frame, drawing, swap

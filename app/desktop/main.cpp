@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (help) {
-        std::fputs(desk::kDesktopHelp, stdout);
+        std::fputs(desk::desktopHelpText().c_str(), stdout);
         return 0;
     }
     desk::DesktopApp app(opt);

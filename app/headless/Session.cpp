@@ -23,125 +23,49 @@
 
 namespace prowl::headless {
 
-const char* const kHelp = R"(Usage: prowl [options]
+namespace {
 
-Plays Prowl without a window at a fixed frame time: boot, menus, shop, loading and the
-missions, with the built-in bot at the controls unless told otherwise. Prints a progress
-line per simulated 10 s and a JSON summary line at the end.
+// The runner's options after the shared ones; parsing and the help both read this list.
+void describe(cli::CommandLine& cl, Options& o) {
+    cl.number("--missions", "N", o.missions, cli::Range<int>{1}, "play N missions in a row, 1 or more (default 1)");
+    cl.number("--max-seconds", "T", o.maxSeconds, cli::Range<float>{.low = 0, .lowExcluded = true},
+              "stop after T simulated seconds, more than 0 (default 120 + 900 per mission)");
+    cl.flagPair("--bot", "--no-bot", o.bot,
+                "let the built-in bot play, or not (default: on, off when --input is given)");
+    cl.text("--input", "FILE", o.input, "play an input script (format in README.md)");
+    cl.text("--record", "FILE", o.record, "write the input actually applied, the bot's included, as an input script");
+    cl.text("--trace", "FILE", o.trace, "write watched fields as JSON lines (with --watch)");
+    cl.text("--watch", "FIELDS", o.watch, "fields to trace: object.Component.field,... (with --trace)");
+    cl.number("--trace-every", "N", o.traceEvery, cli::Range<int>{1}, "trace every N-th frame, 1 or more (default 1)");
+    cl.flag("--quiet", o.quiet, true, "no progress lines");
+    cl.footer(
+        "The same seed, options and input give the same \"stateHash\"; a run replayed from its --record file with "
+        "--input (and the same other options) reproduces it.");
+}
 
-  --headless            run without a window (always so for this program)
-  --content DIR         the game's content folder (default: the one it was built with)
-  --data-dir DIR        where saved progress lives (default: a fresh temporary folder)
-  --seed N              seed of the game's random generator and the bot (default 1)
-  --dt SECONDS          fixed frame time (default 1/60)
-  --start SCENE         start at a named scene instead of the boot screen
-  --missions N          play N missions in a row (default 1)
-  --max-seconds T       stop after T simulated seconds (default 120 + 900 per mission)
-  --pref KEY=VALUE      seed the preference store before start (repeatable; integers are
-                        stored as integers, anything else as text)
-  --coins N             starting coin balance
-  --channel NAME        store channel the simulated host reports: Vivo, Oppo or Other
-  --video-delay S       seconds until a rewarded video completes (default 2)
-  --bot / --no-bot      let the built-in bot play (default: on, off when --input is given)
-  --input FILE          play an input script (format in README.md)
-  --record FILE         write the input actually applied, the bot's included, as a script
-  --trace FILE          write watched fields as JSON lines
-  --watch FIELDS        fields to trace: object.Component.field,... (with --trace)
-  --trace-every N       trace every N-th frame (default 1)
-  --quiet               no progress lines
-  --help                this text
+constexpr const char* kAbout =
+    "Plays Prowl without a window at a fixed frame time: boot, menus, shop, loading and the missions, with the "
+    "built-in bot at the controls unless told otherwise. Prints a progress line per simulated 10 s and a JSON "
+    "summary line at the end.";
 
-The same seed, options and input give the same "stateHash"; a run replayed from its
---record file with --input (and the same other options) reproduces it.
-)";
+}  // namespace
 
 bool parseOptions(int argc, char** argv, Options& o, std::string& err, bool& help) {
-    help = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        const char* v = nullptr;
-        auto value = [&]() -> bool {
-            if (i + 1 >= argc) {
-                err = a + " needs a value";
-                return false;
-            }
-            v = argv[++i];
-            return true;
-        };
-        auto number = [&](auto& out, auto convert) -> bool {
-            if (!value()) return false;
-            size_t used = 0;
-            try {
-                out = convert(std::string(v), &used);
-            } catch (const std::exception&) {
-                used = 0;
-            }
-            if (used == 0 || used != std::strlen(v)) {
-                err = "bad value for " + a + ": '" + v + "'";
-                return false;
-            }
-            return true;
-        };
-        auto toInt = [](const std::string& s, size_t* used) { return std::stoi(s, used); };
-        auto toFloat = [](const std::string& s, size_t* used) { return std::stof(s, used); };
-        auto toU64 = [](const std::string& s, size_t* used) {
-            if (!s.empty() && s[0] == '-') throw std::invalid_argument(s);
-            return std::stoull(s, used);
-        };
-        bool ok = true;
-        if (a == "--headless") o.headless = true;
-        else if (a == "--bot") o.bot = true;
-        else if (a == "--no-bot") o.bot = false;
-        else if (a == "--quiet") o.quiet = true;
-        else if (a == "--help" || a == "-h") {
-            help = true;
-            return true;
-        } else if (a == "--content") ok = value() && (o.content = v, true);
-        else if (a == "--data-dir") ok = value() && (o.dataDir = v, true);
-        else if (a == "--start") ok = value() && (o.start = v, true);
-        else if (a == "--input") ok = value() && (o.input = v, true);
-        else if (a == "--record") ok = value() && (o.record = v, true);
-        else if (a == "--trace") ok = value() && (o.trace = v, true);
-        else if (a == "--watch") ok = value() && (o.watch = v, true);
-        else if (a == "--channel") ok = value() && (o.channel = v, true);
-        else if (a == "--seed") ok = number(o.seed, toU64);
-        else if (a == "--dt") ok = number(o.dt, toFloat);
-        else if (a == "--missions") ok = number(o.missions, toInt);
-        else if (a == "--trace-every") ok = number(o.traceEvery, toInt);
-        else if (a == "--video-delay") ok = number(o.videoDelay, toFloat);
-        else if (a == "--max-seconds") {
-            float t = 0;
-            ok = number(t, toFloat);
-            o.maxSeconds = t;
-        } else if (a == "--coins") {
-            int c = 0;
-            ok = number(c, toInt);
-            o.coins = c;
-        } else if (a == "--pref") {
-            if (!(ok = value())) break;
-            std::string key, text;
-            if (!eng::PrefsStore::splitAssignment(v, key, text)) {
-                err = "--pref wants KEY=VALUE, got '" + std::string(v) + "'";
-                return false;
-            }
-            o.prefs.emplace_back(key, text);
-        } else {
-            err = "unknown option '" + a + "' (see --help)";
-            return false;
-        }
-        if (!ok) return false;
-    }
-    if (!(o.dt > 0 && o.dt <= 1)) err = "--dt must be in (0, 1]";
-    else if (o.maxSeconds && !(*o.maxSeconds > 0)) err = "--max-seconds must be positive";
-    else if (o.missions < 1) err = "--missions must be at least 1";
-    else if (o.channel != "Vivo" && o.channel != "Oppo" && o.channel != "Other")
-        err = "--channel must be Vivo, Oppo or Other";
-    else if (!(o.videoDelay >= 0)) err = "--video-delay must not be negative";
-    else if (o.coins && *o.coins < 0) err = "--coins must not be negative";
-    else if (o.traceEvery < 1) err = "--trace-every must be at least 1";
-    else if (!o.watch.empty() && o.trace.empty()) err = "--watch needs --trace FILE";
+    cli::CommandLine cl("prowl", kAbout, o);
+    describe(cl, o);
+    cli::CommandLine::Outcome got = cl.parse(argc, argv, err);
+    help = got == cli::CommandLine::Outcome::Help;
+    if (got != cli::CommandLine::Outcome::Run) return help;
+    if (!o.watch.empty() && o.trace.empty()) err = "--watch needs --trace FILE";
     else if (!o.trace.empty() && o.watch.empty()) err = "--trace needs --watch FIELDS";
     return err.empty();
+}
+
+std::string helpText() {
+    Options o;
+    cli::CommandLine cl("prowl", kAbout, o);
+    describe(cl, o);
+    return cl.help();
 }
 
 void seedStores(const Options& o) {
@@ -166,7 +90,7 @@ Session::Session(Options o)
     : opt_(std::move(o)), world_(freshWorld(opt_.seed)), feed_(*world_), bot_(feed_, opt_.seed) {
     eng::SimulatedHost::Config host;
     host.channel = opt_.channel;
-    host.videoDelay = opt_.videoDelay;
+    host.videoDelay = opt_.videoSeconds;
     eng::setHost(std::make_unique<eng::SimulatedHost>(host));
 }
 

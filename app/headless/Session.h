@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/common/CommandLine.h"
 #include "app/headless/Bot.h"
 #include "app/headless/InputScript.h"
 #include "app/headless/Trace.h"
@@ -24,19 +25,10 @@ class World;
 
 namespace prowl::headless {
 
-struct Options {
-    bool headless = false;
-    std::string content;  // content root; empty: the one this program was built with
-    std::string dataDir;
-    uint64_t seed = 1;
-    float dt = 1.f / 60.f;
-    std::string start;
+// The runner's command line: the options both front ends share, then its own.
+struct Options : cli::SharedOptions {
     int missions = 1;
     std::optional<float> maxSeconds;
-    std::vector<std::pair<std::string, std::string>> prefs;
-    std::optional<int> coins;
-    std::string channel = "Other";
-    float videoDelay = 2.f;
     std::optional<bool> bot;  // unset: on, unless an input script plays
     std::string input, record, trace, watch;
     int traceEvery = 1;
@@ -47,9 +39,10 @@ struct Options {
     float timeLimit() const { return maxSeconds.value_or(120.f + 900.f * float(missions)); }
 };
 
-extern const char* const kHelp;
 // False with `error` set on a bad option; `help` is set for --help.
 bool parseOptions(int argc, char** argv, Options& o, std::string& error, bool& help);
+// What --help prints.
+std::string helpText();
 // Applies --pref and --coins to the open stores.
 void seedStores(const Options& o);
 

@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (help) {
-        std::fputs(kHelp, stdout);
+        std::fputs(helpText().c_str(), stdout);
         return 0;
     }
     namespace fs = std::filesystem;

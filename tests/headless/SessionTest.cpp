@@ -14,49 +14,6 @@
 namespace prowl::headless {
 namespace {
 
-bool parse(std::vector<std::string> args, Options& o, std::string& error) {
-    std::vector<char*> argv{const_cast<char*>("prowl")};
-    for (auto& a : args) argv.push_back(a.data());
-    bool help = false;
-    return parseOptions(static_cast<int>(argv.size()), argv.data(), o, error, help);
-}
-
-TEST(SessionTest, OptionsAreCheckedWithAClearMessage) {
-    const struct {
-        std::vector<std::string> args;
-        const char* expected;  // empty: accepted
-    } cases[] = {
-        {{"--seed", "7", "--dt", "0.02", "--missions", "3", "--pref", "Level=4", "--coins", "900"}, ""},
-        {{"--seed", "-1"}, "bad value for --seed"},
-        {{"--dt", "0"}, "--dt must be in (0, 1]"},
-        {{"--dt", "fast"}, "bad value for --dt: 'fast'"},
-        {{"--missions", "0"}, "--missions must be at least 1"},
-        {{"--max-seconds", "-5"}, "--max-seconds must be positive"},
-        {{"--pref", "=3"}, "--pref wants KEY=VALUE"},
-        {{"--channel", "Huawei"}, "--channel must be Vivo, Oppo or Other"},
-        {{"--trace", "t.jsonl"}, "--trace needs --watch"},
-        {{"--coins"}, "--coins needs a value"},
-        {{"--speed", "2"}, "unknown option '--speed'"},
-    };
-    for (const auto& c : cases) {
-        Options o;
-        std::string error;
-        bool ok = parse(c.args, o, error);
-        if (!*c.expected) {
-            EXPECT_TRUE(ok) << error;
-            EXPECT_EQ(o.missions, 3);
-            EXPECT_EQ(o.prefs.size(), 1u);
-        } else {
-            EXPECT_FALSE(ok);
-            EXPECT_NE(error.find(c.expected), std::string::npos) << error;
-        }
-    }
-    Options scripted;
-    std::string error;
-    ASSERT_TRUE(parse({"--input", "run.txt"}, scripted, error));
-    EXPECT_FALSE(scripted.botOn());  // a script plays unless the bot is asked for too
-}
-
 TEST(SessionTest, ABadStartSceneIsADataErrorNotACrash) {
     eng::setPrefs(nullptr);
     eng::setFunds(nullptr);

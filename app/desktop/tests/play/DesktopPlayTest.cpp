@@ -214,7 +214,7 @@ eng::GameObject* player() { return eng::findWithTag("Player"); }
 
 TEST_F(Play, MenuMapShopAndLevelPlayedWithMouseAndKeys) {
     desk::DesktopOptions o;
-    o.fixedDt = 1 / 30.f;
+    o.dt = 1 / 30.f;
     o.videoSeconds = 1;
     boot(o);
     // Real input only means something on a real display server.
@@ -343,7 +343,7 @@ TEST_F(Play, MenuMapShopAndLevelPlayedWithMouseAndKeys) {
 TEST_F(Play, FocusLossHoldsTheGameAndTheMenusQuitKeepsEverything) {
     desk::DesktopOptions o;
     o.start = "MainMenu";
-    o.fixedDt = 1 / 60.f;
+    o.dt = 1 / 60.f;
     o.fpsCap = 200;
     boot(o);
     ASSERT_STREQ(app->videoDriver(), "x11");

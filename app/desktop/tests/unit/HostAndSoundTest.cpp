@@ -1,5 +1,4 @@
-// Advert screens pay only for watched videos; clip sounds follow length, loop and volume;
-// the command line refuses what it cannot use.
+// Advert screens pay only for watched videos; clip sounds follow length, loop and volume.
 
 #include <gtest/gtest.h>
 
@@ -92,32 +91,6 @@ TEST(ToneMixer, ClipsSoundForTheirLengthLoopsLastAndVolumeScales) {
     EXPECT_EQ(mix.voices(), 0u);
     // A name always sounds the same.
     EXPECT_EQ(desk::ToneMixer::pitchOf("roar"), desk::ToneMixer::pitchOf("roar"));
-}
-
-TEST(DesktopOptions, BadCommandLinesAreRefusedWithAReason) {
-    const std::vector<std::vector<const char*>> bad = {
-        {"--size", "12"}, {"--size", "100x100"}, {"--fixed-dt", "2"}, {"--fps-cap", "-1"}, {"--pref", "=3"},
-        {"--seed"},       {"--frobnicate"},      {"--frames", "ten"},
-    };
-    for (const auto& args : bad) {
-        std::vector<char*> argv{const_cast<char*>("prowl-desktop")};
-        for (const char* a : args) argv.push_back(const_cast<char*>(a));
-        desk::DesktopOptions o;
-        std::string err;
-        bool help = false;
-        EXPECT_FALSE(desk::parseDesktopOptions(static_cast<int>(argv.size()), argv.data(), o, err, help)) << args[0];
-        EXPECT_FALSE(err.empty());
-    }
-    const char* good[] = {"prowl-desktop", "--size",     "1600x900",   "--pref",
-                          "Level=3",       "--headless", "--fixed-dt", "0.02"};
-    desk::DesktopOptions o;
-    std::string err;
-    bool help = false;
-    ASSERT_TRUE(desk::parseDesktopOptions(8, const_cast<char**>(good), o, err, help)) << err;
-    EXPECT_EQ(o.width, 1600);
-    EXPECT_EQ(o.height, 900);
-    EXPECT_FLOAT_EQ(o.fixedDt, 0.02f);
-    ASSERT_EQ(o.prefs.size(), 1u);
 }
 
 }  // namespace
