@@ -10,6 +10,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/data/Resources.h"
+#include "engine/math/Elementary.h"
 #include "engine/math/Mathf.h"
 
 namespace prowl {
@@ -53,7 +54,7 @@ void Waves::update() {
         (!height.empty() && std::memcmp(height.data(), prepared_.data(), height.size() * sizeof(eng::Vec3)) != 0))
         prepare();
     const float t = static_cast<float>(eng::time().time);
-    const float drift = std::sin(t * kNoiseDrift);
+    const float drift = eng::mathf::sin(t * kNoiseDrift);
     for (size_t k = 0; k < noisePoints_.size(); ++k)
         noise_[k] = eng::mathf::perlinNoise(noisePoints_[k].x, noisePoints_[k].y + drift) * power;
     const float phase = t * speed;
@@ -61,7 +62,7 @@ void Waves::update() {
     out.resize(height.size());
     for (size_t i = 0; i < height.size(); ++i) {
         const eng::Vec3 p = height[i];
-        const float swell = std::sin(phase + p.x + p.y + p.z) * scale;
+        const float swell = eng::mathf::sin(phase + p.x + p.y + p.z) * scale;
         out[i] = {p.x, p.y + swell + noise_[noiseIndex_[i]], p.z};
     }
     mesh->recalculateNormals();

@@ -7,6 +7,7 @@
 #include "engine/core/FieldTypes.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
+#include "engine/math/Elementary.h"
 #include "engine/math/Mathf.h"
 
 namespace prowl {
@@ -87,7 +88,7 @@ void CharacterMotorC::update() {
 bool CharacterMotorC::tooSteep() const {
     eng::CharacterController* cc = controller_.get();
     float limit = cc ? cc->slopeLimit : 45.f;
-    return groundNormal.y <= std::cos(limit * eng::mathf::kDeg2Rad);
+    return groundNormal.y <= eng::mathf::cos(limit * eng::mathf::kDeg2Rad);
 }
 
 float CharacterMotorC::jumpVerticalSpeed(float targetJumpHeight) const {
@@ -108,7 +109,8 @@ Vec3 CharacterMotorC::desiredHorizontalVelocity() const {
     Vec3 local = tr.inverseTransformDirection(inputMoveDirection);
     float maxSpeed = maxSpeedInDirection(local);
     if (grounded) {
-        float slope = std::asin(eng::mathf::clamp(movement.velocity.normalized().y, -1.f, 1.f)) * eng::mathf::kRad2Deg;
+        float slope =
+            eng::mathf::asin(eng::mathf::clamp(movement.velocity.normalized().y, -1.f, 1.f)) * eng::mathf::kRad2Deg;
         maxSpeed *= movement.slopeSpeedMultiplier.evaluate(slope);
     }
     return tr.transformDirection(local * maxSpeed);

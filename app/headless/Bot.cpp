@@ -11,6 +11,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
+#include "engine/math/Elementary.h"
 #include "engine/math/Mathf.h"
 #include "engine/store/Stores.h"
 #include "engine/ui/UI.h"
@@ -62,9 +63,9 @@ float wrapDegrees(float d) {
     return d - 180.f;
 }
 
-float yawTowards(Vec3 from, Vec3 to) { return std::atan2(to.x - from.x, to.z - from.z) * eng::mathf::kRad2Deg; }
+float yawTowards(Vec3 from, Vec3 to) { return eng::mathf::atan2(to.x - from.x, to.z - from.z) * eng::mathf::kRad2Deg; }
 
-float flatDistance(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
+float flatDistance(Vec3 a, Vec3 b) { return eng::mathf::hypot(a.x - b.x, a.z - b.z); }
 
 float bodyRadius(const eng::GameObject& o) {
     if (auto* cc = o.getComponent<eng::CharacterController>()) return cc->radius;

@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "engine/math/Elementary.h"
 #include "engine/math/Mathf.h"
 #include "engine/math/Quat.h"
 #include "engine/math/Random.h"
@@ -28,7 +29,7 @@ Vec3 Vec3::projectOnPlane(Vec3 v, Vec3 n) { return v - project(v, n); }
 float Vec3::angle(Vec3 a, Vec3 b) {
     float d = std::sqrt(a.sqrMagnitude() * b.sqrMagnitude());
     if (d < 1e-15f) return 0.f;
-    return std::acos(clamp(dot(a, b) / d, -1.f, 1.f)) * kRad2Deg;
+    return mathf::acos(clamp(dot(a, b) / d, -1.f, 1.f)) * kRad2Deg;
 }
 
 Vec3 Vec3::slerp(Vec3 a, Vec3 b, float t) {
@@ -37,7 +38,7 @@ Vec3 Vec3::slerp(Vec3 a, Vec3 b, float t) {
     if (la < 1e-6f || lb < 1e-6f) return lerpUnclamped(a, b, t);
     Vec3 na = a / la, nb = b / lb;
     float d = clamp(dot(na, nb), -1.f, 1.f);
-    float theta = std::acos(d);
+    float theta = mathf::acos(d);
     float len = la + (lb - la) * t;
     if (theta < 1e-4f) return lerpUnclamped(na, nb, t).normalized() * len;
     Vec3 axisPart;
@@ -49,7 +50,7 @@ Vec3 Vec3::slerp(Vec3 a, Vec3 b, float t) {
         axisPart = (nb - na * d).normalized();
     }
     float a1 = theta * t;
-    return (na * std::cos(a1) + axisPart * std::sin(a1)) * len;
+    return (na * mathf::cos(a1) + axisPart * mathf::sin(a1)) * len;
 }
 
 Quat Quat::euler(float pitch, float yaw, float roll) {
@@ -62,8 +63,8 @@ Quat Quat::euler(float pitch, float yaw, float roll) {
 Quat Quat::angleAxis(float degrees, Vec3 axis) {
     Vec3 n = axis.normalized();
     float h = degrees * kDeg2Rad * 0.5f;
-    float s = std::sin(h);
-    return {n.x * s, n.y * s, n.z * s, std::cos(h)};
+    float s = mathf::sin(h);
+    return {n.x * s, n.y * s, n.z * s, mathf::cos(h)};
 }
 
 Quat Quat::normalized() const {
@@ -88,16 +89,16 @@ Vec3 Quat::eulerAngles() const {
     float m10 = 2.f * (q.x * q.y + q.w * q.z);
     float m11 = 1.f - 2.f * (q.x * q.x + q.z * q.z);
     float sx = clamp(-m12, -1.f, 1.f);
-    float pitch = std::asin(sx);
+    float pitch = mathf::asin(sx);
     float yaw, roll;
     if (std::fabs(sx) < 0.9999f) {
-        yaw = std::atan2(m02, m22);
-        roll = std::atan2(m10, m11);
+        yaw = mathf::atan2(m02, m22);
+        roll = mathf::atan2(m10, m11);
     } else {
         // Looking straight up or down: fold roll into yaw.
         float m00 = 1.f - 2.f * (q.y * q.y + q.z * q.z);
         float m20 = 2.f * (q.x * q.z - q.w * q.y);
-        yaw = std::atan2(-m20, m00);
+        yaw = mathf::atan2(-m20, m00);
         roll = 0.f;
     }
     return {wrap360(pitch * kRad2Deg), wrap360(yaw * kRad2Deg), wrap360(roll * kRad2Deg)};
@@ -151,15 +152,15 @@ Quat Quat::slerp(Quat a, Quat b, float t) {
         d = -d;
     }
     if (d > 0.9995f) return lerp(a, b, t);
-    float theta = std::acos(clamp(d, -1.f, 1.f));
-    float s = std::sin(theta);
-    float wa = std::sin((1.f - t) * theta) / s, wb = std::sin(t * theta) / s;
+    float theta = mathf::acos(clamp(d, -1.f, 1.f));
+    float s = mathf::sin(theta);
+    float wa = mathf::sin((1.f - t) * theta) / s, wb = mathf::sin(t * theta) / s;
     return Quat{a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb}.normalized();
 }
 
 float Quat::angle(Quat a, Quat b) {
     float d = std::fabs(dot(a.normalized(), b.normalized()));
-    return 2.f * std::acos(std::min(d, 1.f)) * kRad2Deg;
+    return 2.f * mathf::acos(std::min(d, 1.f)) * kRad2Deg;
 }
 
 Quat Quat::rotateTowards(Quat from, Quat to, float maxDegrees) {

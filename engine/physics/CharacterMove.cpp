@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/math/Elementary.h"
 #include "engine/math/Mathf.h"
 #include "engine/physics/BodyTag.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -170,7 +171,7 @@ MoveResult PhysicsWorld::moveCharacter(BodyId character, Vec3 motion, const Char
             params.center,
             half,
             r,
-            std::cos(mathf::clamp(params.slopeLimit, 0.f, 90.f) * mathf::kDeg2Rad),
+            eng::mathf::cos(mathf::clamp(params.slopeLimit, 0.f, 90.f) * mathf::kDeg2Rad),
             skin,
             stepOffset};
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/math/Elementary.h"
 #include "engine/math/Mathf.h"
 
 namespace eng {
@@ -34,7 +35,7 @@ Mat4 Mat4::trs(Vec3 t, Quat q, Vec3 s) { return translation(t) * rotation(q) * s
 
 Mat4 Mat4::perspective(float fovYDeg, float aspect, float n, float f) {
     Mat4 r;
-    float cot = 1.f / std::tan(fovYDeg * mathf::kDeg2Rad * 0.5f);
+    float cot = 1.f / eng::mathf::tan(fovYDeg * mathf::kDeg2Rad * 0.5f);
     r.at(0, 0) = cot / (aspect > 0 ? aspect : 1.f);
     r.at(1, 1) = cot;
     r.at(2, 2) = (f + n) / (f - n);
@@ -78,7 +79,7 @@ Vec3 Mat4::transformDirection(Vec3 d) const {
 namespace {
 // Half extents of the view at distance 1.
 Vec2 halfExtents(const CameraView& cam) {
-    float h = std::tan(cam.fovDeg * mathf::kDeg2Rad * 0.5f);
+    float h = eng::mathf::tan(cam.fovDeg * mathf::kDeg2Rad * 0.5f);
     return {h * cam.aspect(), h};
 }
 }  // namespace

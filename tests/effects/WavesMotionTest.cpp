@@ -8,6 +8,7 @@
 #include "effects/Waves.h"
 #include "engine/components/Rendering.h"
 #include "engine/core/Time.h"
+#include "engine/math/Elementary.h"
 #include "engine/math/Mathf.h"
 #include "tests/support/TestWorld.h"
 
@@ -18,11 +19,11 @@ using eng::Vec3;
 
 std::vector<Vec3> expected(const Waves& w, const std::vector<Vec3>& rest) {
     const float t = static_cast<float>(eng::time().time);
-    const float drift = std::sin(t * Waves::kNoiseDrift);
+    const float drift = eng::mathf::sin(t * Waves::kNoiseDrift);
     std::vector<Vec3> out(rest.size());
     for (std::size_t i = 0; i < rest.size(); ++i) {
         const Vec3 p = rest[i];
-        const float swell = std::sin(t * w.speed + p.x + p.y + p.z) * w.scale;
+        const float swell = eng::mathf::sin(t * w.speed + p.x + p.y + p.z) * w.scale;
         out[i] = {p.x, p.y + swell + eng::mathf::perlinNoise(p.x, p.y + drift) * w.power, p.z};
     }
     return out;
