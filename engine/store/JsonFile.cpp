@@ -187,11 +187,15 @@ bool JsonFile::writeAtomic(FileOps& ops, const fs::path& file, const json& conte
         error = describeError(what, rc);
         return false;
     };
+    const char* step = "writing ";
     int rc = writeAll(ops, fd, text);
-    if (rc == 0) rc = ops.sync(fd);
+    if (rc == 0) {
+        step = "syncing ";
+        rc = ops.sync(fd);
+    }
     if (rc < 0) {
         ops.close(fd);
-        return abandon("writing " + tmp.string(), rc);
+        return abandon(step + tmp.string(), rc);
     }
     if ((rc = ops.close(fd)) < 0) return abandon("closing " + tmp.string(), rc);
 
