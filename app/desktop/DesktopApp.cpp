@@ -26,6 +26,7 @@
 #include "engine/log/Log.h"
 #include "engine/math/Random.h"
 #include "engine/store/DataDir.h"
+#include "engine/store/DataLock.h"
 #include "engine/store/Stores.h"
 #include "engine/ui/UI.h"
 #include "menus/guimenu.h"
@@ -48,6 +49,10 @@ const char* DesktopApp::videoDriver() const {
 }
 
 bool DesktopApp::boot(std::string& error) {
+    // Another copy on the same data folder is refused before any window opens.
+    if (!opt_.dataDir.empty()) eng::DataDir::set(opt_.dataDir);
+    dataLock_ = eng::DataLock::acquire(eng::DataDir::get(), error);
+    if (!dataLock_) return false;
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
         error = std::string("SDL: ") + SDL_GetError();
         return false;
@@ -84,7 +89,6 @@ bool DesktopApp::boot(std::string& error) {
     }
 
     // Saved progress.
-    if (!opt_.dataDir.empty()) eng::DataDir::set(opt_.dataDir);
     eng::openStores(eng::DataDir::get(), 0);
     for (const auto& [key, text] : opt_.prefs) eng::prefs().setFromText(key, text);
     if (opt_.coins) eng::funds().add("coins", *opt_.coins - eng::funds().balance("coins"));
@@ -531,6 +535,7 @@ void DesktopApp::shutdown() {
     world_.reset();
     // Everything the player did is on disk before the window goes.
     eng::closeStores();
+    dataLock_.reset();
     audio_.reset();
     for (SDL_GameController* c : pads_) SDL_GameControllerClose(c);
     pads_.clear();

@@ -24,6 +24,10 @@
 #include "engine/core/Ref.h"
 #include "engine/core/World.h"
 
+namespace eng {
+class DataLock;
+}
+
 namespace desk {
 
 class WorldRenderer;
@@ -92,6 +96,8 @@ private:
     void buildFallbackScene();
 
     DesktopOptions opt_;
+    // Held from boot until the stores are closed: one game per data folder.
+    std::unique_ptr<eng::DataLock> dataLock_;
     SDL_Window* window_ = nullptr;
     SDL_GLContext gl_ = nullptr;
     std::unique_ptr<eng::World> world_;

@@ -253,6 +253,7 @@ nlohmann::json Session::summary(double wallSeconds) const {
             {"frames", frames_},
             {"simSeconds", world_->time().unscaledTime},
             {"wallSeconds", wallSeconds},
+            {"saveErrors", eng::storeSaveErrors()},
             {"stateHash", std::to_string(stateHash())}};
 }
 

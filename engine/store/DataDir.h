@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace eng {
 
@@ -12,6 +13,15 @@ public:
     // An empty path drops the override.
     static void set(std::filesystem::path dir);
     static std::filesystem::path get();
+
+    // A new folder "<prefix>XXXXXX" under the system's temp folder, made by mkdtemp: an
+    // unpredictable name, never a folder that existed before, readable by its owner only.
+    // Empty with `error` set when it cannot be made.
+    static std::filesystem::path makeTemporary(const std::string& prefix, std::string& error);
+    // Removes a folder and everything in it without following a link anywhere: a link
+    // inside is removed itself, never what it points to, and a link given as `folder`
+    // is refused. False with `error` set when something could not be removed.
+    static bool removeTree(const std::filesystem::path& folder, std::string& error);
 };
 
 }  // namespace eng

@@ -8,7 +8,7 @@ namespace eng {
 
 using nlohmann::json;
 
-FundsStore::FundsStore(std::filesystem::path file, int startingBalance) : file_(std::move(file)) {
+FundsStore::FundsStore(std::filesystem::path file, int startingBalance, FileOps& ops) : file_(std::move(file), ops) {
     if (!file_.load([this](const json& content) { return load(content); })) {
         balances_ = {{"coins", startingBalance}};
     }
@@ -81,8 +81,8 @@ void FundsStore::add(const std::string& currency, int signedAmount) {
     file_.markChanged();
 }
 
-void FundsStore::save() {
-    file_.save([this] { return toJson(); });
+bool FundsStore::save() {
+    return file_.save([this] { return toJson(); });
 }
 
 void FundsStore::endOfFrame() {

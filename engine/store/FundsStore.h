@@ -13,13 +13,14 @@ namespace eng {
 // The player's balances in the game's own purchase package, per currency
 // ("coins" is the one the game uses), kept in {"version":1,"balances":{...}}.
 // A fresh install (no file) starts with the starting balance in coins; a
-// damaged file is moved aside with a warning and the starting balance is used.
+// damaged file is moved aside with a warning and the previous generation is
+// used, or the starting balance when there is none (see StoreFile).
 // Balances are clamped to the int range instead of wrapping, and may go below
 // zero: the game checks the price before it spends. Written only after a real
 // change, at the next endOfFrame() or save(). An empty path keeps it in memory.
 class FundsStore {
 public:
-    explicit FundsStore(std::filesystem::path file, int startingBalance = 0);
+    explicit FundsStore(std::filesystem::path file, int startingBalance = 0, FileOps& ops = systemFileOps());
     ~FundsStore();
     FundsStore(const FundsStore&) = delete;
     FundsStore& operator=(const FundsStore&) = delete;
@@ -28,10 +29,12 @@ public:
     // Negative amounts subtract.
     void add(const std::string& currency, int signedAmount);
 
-    void save();
+    // Writes now if anything changed; false when the write failed (logged and counted).
+    bool save();
     void endOfFrame();
     bool dirty() const { return file_.dirty(); }
     int writesToDisk() const { return file_.writesToDisk(); }
+    int saveErrors() const { return file_.saveErrors(); }
     const std::filesystem::path& file() const { return file_.file(); }
 
 private:

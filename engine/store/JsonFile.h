@@ -1,34 +1,58 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/store/FileOps.h"
+
 namespace eng {
 
-// Reading and writing the small JSON files the stores keep. A damaged file is
-// never fatal and never silently overwritten: it is moved aside to
-// "<name>.corrupt" (or ".corrupt.1", ".corrupt.2", ...) so it can still be
-// looked at, and the caller starts fresh. Writes go through a temporary file
-// and a rename, so a crash mid-write leaves either the old or the new file.
+// Reading and writing the small JSON files the stores keep, through a FileOps.
+//
+// Reading never follows a link, never blocks on a pipe, reads at most kMaxBytes and parses
+// at most kMaxDepth levels of nesting; anything else, and any number the parser cannot
+// represent (1e999), makes the file damaged rather than throwing.
+//
+// Writing goes to a fresh temporary next to the target ("<name>.tmp-<random>", created
+// exclusively, so a planted file or link is never written through), which is synced,
+// renamed over the target, and then the folder is synced: a crash at any point leaves
+// either the old or the new file.
 class JsonFile {
 public:
-    // Absent file: nullopt and an empty warning. Unreadable or unparsable file:
-    // moved aside, warning set (and logged) naming the file and the reason,
-    // nullopt.
-    static std::optional<nlohmann::json> read(const std::filesystem::path& file, std::string& warning);
+    static constexpr std::uint64_t kMaxBytes = 1 << 20;
+    static constexpr int kMaxDepth = 32;
 
-    // Writes "<file>.tmp" next to the target, fsyncs it, renames it over the
-    // target and fsyncs the folder. Creates the folder if needed. On failure
-    // logs an error, removes the temporary and leaves the old file as it was.
-    static bool writeAtomic(const std::filesystem::path& file, const nlohmann::json& content);
+    enum class Status { Absent, Ok, Damaged };
+    struct Read {
+        Status status = Status::Absent;
+        nlohmann::json content;
+        std::string problem;  // why a damaged file cannot be used
+    };
 
-    // Moves a file whose content the caller cannot use out of the way; returns
-    // the warning it logged. Also used by the stores for well-formed JSON of
-    // the wrong shape.
-    static std::string moveAside(const std::filesystem::path& file, const std::string& reason);
+    // Looks at the file only; moves nothing.
+    static Read read(FileOps& ops, const std::filesystem::path& file);
+    // The parser behind read(), limits included: nullopt with `problem` set.
+    static std::optional<nlohmann::json> parse(std::string_view text, std::string& problem);
+
+    // Replaces `file` by `content` as above. With `previous`, the current file is first
+    // renamed to it, so the generation before this one is kept. False with `error` set
+    // (and nothing logged) when the new content did not reach the disk: the temporary is
+    // removed and the file is left as it was, except when only the final folder sync
+    // failed, when the new file is in place but may not survive a power cut.
+    static bool writeAtomic(FileOps& ops, const std::filesystem::path& file, const nlohmann::json& content,
+                            const std::filesystem::path* previous, std::string& error);
+
+    // Renames a file whose content cannot be used to "<name>.corrupt" (or ".corrupt.1",
+    // ".corrupt.2", ...) so it can still be looked at; returns the warning it logged.
+    static std::string moveAside(FileOps& ops, const std::filesystem::path& file, const std::string& reason);
+
+    // Removes the temporaries that saves of `file` cut short by a crash left behind.
+    static void removeTemporaries(FileOps& ops, const std::filesystem::path& file);
 };
 
 }  // namespace eng

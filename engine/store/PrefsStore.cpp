@@ -41,7 +41,7 @@ std::optional<float> asFloat(const json& v) {
 
 }  // namespace
 
-PrefsStore::PrefsStore(std::filesystem::path file) : file_(std::move(file)) {
+PrefsStore::PrefsStore(std::filesystem::path file, FileOps& ops) : file_(std::move(file), ops) {
     file_.load([this](const json& content) { return load(content); });
 }
 
@@ -199,8 +199,8 @@ void PrefsStore::deleteAll() {
     }
 }
 
-void PrefsStore::save() {
-    file_.save([this] { return toJson(); });
+bool PrefsStore::save() {
+    return file_.save([this] { return toJson(); });
 }
 
 void PrefsStore::endOfFrame() {

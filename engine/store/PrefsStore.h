@@ -19,11 +19,12 @@ namespace eng {
 // not convert), the way the usual engine key stores behave and the game
 // expects. Setting the value a key already has is not a change: the file is
 // rewritten only after a real change, once, at the next endOfFrame() or save().
-// A damaged file is moved aside with a warning and the defaults are used.
-// An empty path keeps everything in memory. The destructor saves.
+// A damaged file is moved aside with a warning and the previous generation is
+// used, or the defaults when there is none (see StoreFile). An empty path keeps
+// everything in memory. The destructor saves.
 class PrefsStore {
 public:
-    explicit PrefsStore(std::filesystem::path file);
+    explicit PrefsStore(std::filesystem::path file, FileOps& ops = systemFileOps());
     ~PrefsStore();
     PrefsStore(const PrefsStore&) = delete;
     PrefsStore& operator=(const PrefsStore&) = delete;
@@ -44,12 +45,13 @@ public:
     void deleteKey(const std::string& key);
     void deleteAll();
 
-    // Writes now if anything changed.
-    void save();
+    // Writes now if anything changed; false when the write failed (logged and counted).
+    bool save();
     // Called by the engine once per frame: writes if anything changed.
     void endOfFrame();
     bool dirty() const { return file_.dirty(); }
     int writesToDisk() const { return file_.writesToDisk(); }
+    int saveErrors() const { return file_.saveErrors(); }
     const std::filesystem::path& file() const { return file_.file(); }
 
 private:

@@ -57,6 +57,16 @@ void closeStores() {
     fundsSlot().reset();
 }
 
+bool saveStores() {
+    bool prefsSaved = !prefsSlot() || prefsSlot()->save();
+    bool fundsSaved = !fundsSlot() || fundsSlot()->save();
+    return prefsSaved && fundsSaved;
+}
+
+int storeSaveErrors() {
+    return (prefsSlot() ? prefsSlot()->saveErrors() : 0) + (fundsSlot() ? fundsSlot()->saveErrors() : 0);
+}
+
 void flushStores() {
     if (prefsSlot()) {
         prefsSlot()->endOfFrame();

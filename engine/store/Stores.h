@@ -28,5 +28,10 @@ void openStores(const std::filesystem::path& dir, int startingCoins);
 void closeStores();
 // The engine's once-per-frame flush of both stores.
 void flushStores();
+// Writes every pending change now, retrying writes that failed before; true when
+// everything the stores hold is on disk.
+bool saveStores();
+// Failed writes of the open stores since they were opened.
+int storeSaveErrors();
 
 }  // namespace eng

@@ -1,5 +1,7 @@
 #include "engine/store/DataDir.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <optional>
 
@@ -55,6 +57,38 @@ TEST_F(DataDirTest, OverrideThenEnvironmentThenXdgThenHome) {
         EXPECT_TRUE(fs::is_directory(made)) << made;
     }
     EXPECT_FALSE(fs::exists("relative"));
+}
+
+TEST(DataDirTemporaryTest, EachFolderIsNewAndPrivateAndRemovalNeverFollowsALink) {
+    TempDir outside;
+    writeText(outside / "keep.txt", "not the game's");
+    std::string error;
+    const fs::path a = DataDir::makeTemporary("prowl-test-", error);
+    const fs::path b = DataDir::makeTemporary("prowl-test-", error);
+    ASSERT_FALSE(a.empty()) << error;
+    ASSERT_FALSE(b.empty()) << error;
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a.filename().string().rfind("prowl-test-", 0), 0u);
+    struct ::stat st {};
+    ASSERT_EQ(::stat(a.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    // Links inside, to a folder and to a file outside, go; what they point to stays.
+    fs::create_directories(a / "sub" / "deeper");
+    writeText(a / "sub" / "deeper" / "prefs.json", "{}");
+    fs::create_directory_symlink(outside.path(), a / "sub" / "to-folder");
+    fs::create_symlink(outside / "keep.txt", a / "to-file");
+    ASSERT_TRUE(DataDir::removeTree(a, error)) << error;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(a)));
+    EXPECT_EQ(readText(outside / "keep.txt"), "not the game's");
+
+    // A link given as the folder itself is refused.
+    fs::create_directory_symlink(outside.path(), outside / "link");
+    EXPECT_FALSE(DataDir::removeTree(outside / "link", error));
+    EXPECT_NE(error.find("link"), std::string::npos) << error;
+    EXPECT_TRUE(fs::exists(outside / "keep.txt"));
+    EXPECT_TRUE(DataDir::removeTree(b, error)) << error;
+    EXPECT_TRUE(DataDir::removeTree(b, error)) << "an absent folder is already removed";
 }
 
 }  // namespace

@@ -42,7 +42,8 @@ TEST_F(FundsStoreTest, AddAndSubtractPersistAndTheStartingBalanceIsThenIgnored) 
         funds.endOfFrame();
         EXPECT_EQ(funds.writesToDisk(), 1);
     }
-    EXPECT_EQ(json::parse(readText(file)), json::parse(R"({"version":1,"balances":{"coins":20,"gems":4}})"));
+    EXPECT_EQ(json::parse(readText(file)),
+              json::parse(R"({"version":1,"generation":1,"balances":{"coins":20,"gems":4}})"));
 
     FundsStore again(file, 999);
     EXPECT_EQ(again.balance(), 20);

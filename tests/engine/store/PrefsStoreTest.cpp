@@ -33,7 +33,7 @@ TEST_F(PrefsStoreTest, ValuesSurviveANewStoreOnTheSameFile) {
         prefs.save();
         EXPECT_EQ(prefs.writesToDisk(), 1);
     }
-    EXPECT_EQ(json::parse(readText(file)), json::parse(R"({"version":1,
+    EXPECT_EQ(json::parse(readText(file)), json::parse(R"({"version":1,"generation":1,
                               "ints":{"level":7,"min":-2147483648,"max":2147483647},
                               "floats":{"volume":0.10000000149011612,"tiny":-1.0000000031710769e-30},
                               "strings":{"name":"小狐狸","empty":""}})"));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/log/Log.h"
+
 #include "tests/engine/store/TempDir.h"
 
 namespace eng {
@@ -41,6 +43,27 @@ TEST_F(StoresTest, OpenedStoresLiveUnderTheFolderAndSurviveReopening) {
     EXPECT_EQ(prefs().getString("lang"), "zh");
     EXPECT_EQ(prefs().getInt("unflushed"), 3);
     EXPECT_EQ(funds().balance(), 300);
+}
+
+TEST_F(StoresTest, FailedWritesAreCountedAndAnExplicitSaveRetriesThem) {
+    writeText(dir / "blocker", "a file where the data folder should be");
+    LogCapture log;
+    openStores(dir / "blocker", 0);
+    prefs().setInt("Level", 3);
+    funds().add("coins", 10);
+    flushStores();
+    flushStores();  // a failed write waits for the next change
+    EXPECT_EQ(storeSaveErrors(), 2);
+    EXPECT_FALSE(saveStores());
+    EXPECT_EQ(storeSaveErrors(), 4);
+    EXPECT_EQ(log.count("cannot save"), 4);
+
+    fs::remove(dir / "blocker");
+    fs::create_directory(dir / "blocker");
+    EXPECT_TRUE(saveStores());
+    EXPECT_EQ(storeSaveErrors(), 4);
+    closeStores();
+    EXPECT_EQ(storeSaveErrors(), 0);
 }
 
 }  // namespace

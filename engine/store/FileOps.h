@@ -1,0 +1,51 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+// The file-system calls the stores make, one virtual per system call, so that a test can
+// stop or fail any single one of them and see what a crash or a full disk leaves behind.
+// Every call returns what the system call returns on success and -errno on failure.
+class FileOps {
+public:
+    struct Info {
+        bool regular = false;
+        std::uint64_t size = 0;
+    };
+
+    virtual ~FileOps() = default;
+
+    // Opens an existing file for reading without following a link and without blocking
+    // on a pipe planted in its place. Returns a descriptor.
+    virtual int openRead(const std::filesystem::path& file) = 0;
+    // Creates a new file for writing; fails with -EEXIST when anything, a link included,
+    // already has that name. Returns a descriptor.
+    virtual int createExclusive(const std::filesystem::path& file) = 0;
+    // Opens a folder so that it can be synced. Returns a descriptor.
+    virtual int openFolder(const std::filesystem::path& folder) = 0;
+    virtual int stat(int fd, Info& info) = 0;
+    virtual ssize_t read(int fd, void* buffer, size_t size) = 0;
+    virtual ssize_t write(int fd, const void* data, size_t size) = 0;
+    virtual int sync(int fd) = 0;
+    virtual int close(int fd) = 0;
+    virtual int rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+    virtual int unlink(const std::filesystem::path& file) = 0;
+    // Whether anything (a link included) has that name.
+    virtual bool exists(const std::filesystem::path& path) = 0;
+    // The names in a folder, without "." and "..".
+    virtual int list(const std::filesystem::path& folder, std::vector<std::string>& names) = 0;
+};
+
+// The real file system.
+FileOps& systemFileOps();
+
+// "what: No such file or directory" for a -errno result.
+std::string describeError(const std::string& what, int negativeErrno);
+
+}  // namespace eng
