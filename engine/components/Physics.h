@@ -17,6 +17,12 @@
 
 namespace eng {
 
+class World;
+
+// Adds the physics step (bodies, then trigger events) to a world; colliders made while
+// no world has it keep no bodies. installEngineSystems (engine/EngineSystems.h) calls it.
+void installPhysics(World& w);
+
 class Collider : public Component {
 public:
     bool isTrigger = false;
