@@ -18,13 +18,14 @@ namespace prowl {
 
 PROWL_COMPONENT(AIsetC) {
     r.field<&AIsetC::mainModel>("mainModel");
-    r.field<&AIsetC::followTarget>("followTarget");
+    r.field<&AIsetC::followTarget>("followTarget")
+        .filledAtRunTime("the spawned player, or the nearest target in sight");
     r.field<&AIsetC::approachDistance>("approachDistance");
     r.field<&AIsetC::detectRange>("detectRange");
     r.field<&AIsetC::lostSight>("lostSight");
     r.field<&AIsetC::speed>("speed");
     r.field<&AIsetC::useStateMachine>("useStateMachine");
-    r.field<&AIsetC::animator>("animator");
+    r.field<&AIsetC::animator>("animator").filledAtRunTime("taken from mainModel when empty");
     r.field<&AIsetC::movingAnimation>("movingAnimation");
     r.field<&AIsetC::walkAnimation>("walkAnimation");
     r.field<&AIsetC::idleAnimation>("idleAnimation");

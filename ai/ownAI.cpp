@@ -8,13 +8,13 @@ namespace prowl {
 
 PROWL_COMPONENT(ownAI) {
     r.field<&ownAI::mainModel>("mainModel");
-    r.field<&ownAI::followTarget>("followTarget");
+    r.field<&ownAI::followTarget>("followTarget").filledAtRunTime("the nearest target in sight");
     r.field<&ownAI::approachDistance>("approachDistance");
     r.field<&ownAI::detectRange>("detectRange");
     r.field<&ownAI::lostSight>("lostSight");
     r.field<&ownAI::speed>("speed");
     r.field<&ownAI::useStateMachine>("useStateMachine");
-    r.field<&ownAI::animator>("animator");
+    r.field<&ownAI::animator>("animator").filledAtRunTime("taken from mainModel when empty");
     r.field<&ownAI::RunAnimation>("RunAnimation");
     r.field<&ownAI::movingAnimation>("movingAnimation");
     r.field<&ownAI::idleAnimation>("idleAnimation");

@@ -8,8 +8,8 @@
 namespace prowl {
 
 PROWL_COMPONENT(ARPGcameraC) {
-    r.field<&ARPGcameraC::target>("target");
-    r.field<&ARPGcameraC::targetBody>("targetBody");
+    r.field<&ARPGcameraC::target>("target").filledAtRunTime("the chosen animal, aimed by SpawnPlayerC");
+    r.field<&ARPGcameraC::targetBody>("targetBody").filledAtRunTime("the chosen animal");
     r.field<&ARPGcameraC::targetHeight>("targetHeight");
     r.field<&ARPGcameraC::distance>("distance");
     r.field<&ARPGcameraC::maxDistance>("maxDistance");
@@ -26,8 +26,8 @@ PROWL_COMPONENT(ARPGcameraC) {
     r.field<&ARPGcameraC::aimAngle>("aimAngle");
     r.field<&ARPGcameraC::lockOn>("lockOn");
     // `hit` is a query result with a collider pointer; it is not data.
-    r.field<&ARPGcameraC::ragdol>("ragdol");
-    r.field<&ARPGcameraC::player>("player");
+    r.field<&ARPGcameraC::ragdol>("ragdol").filledAtRunTime("the body being eaten");
+    r.field<&ARPGcameraC::player>("player").filledAtRunTime("found by tag");
 }
 
 float ARPGcameraC::ClampAngle(float angle, float min, float max) { return followcam::clampAngle(angle, min, max); }

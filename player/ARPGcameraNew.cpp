@@ -12,8 +12,8 @@ static constexpr float kMouseStep = 0.04f;
 static constexpr float kStickDegreesPerFrame = 15 * 0.1f;  // full stick: 1.5 degrees a frame
 
 PROWL_COMPONENT(ARPGcameraNew) {
-    r.field<&ARPGcameraNew::target>("target");
-    r.field<&ARPGcameraNew::targetBody>("targetBody");
+    r.field<&ARPGcameraNew::target>("target").filledAtRunTime("the chosen animal, aimed by SpawnPlayerC");
+    r.field<&ARPGcameraNew::targetBody>("targetBody").filledAtRunTime("the chosen animal");
     r.field<&ARPGcameraNew::targetHeight>("targetHeight");
     r.field<&ARPGcameraNew::distance>("distance");
     r.field<&ARPGcameraNew::maxDistance>("maxDistance");
@@ -30,8 +30,8 @@ PROWL_COMPONENT(ARPGcameraNew) {
     r.field<&ARPGcameraNew::aim>("aim");
     r.field<&ARPGcameraNew::aimAngle>("aimAngle");
     r.field<&ARPGcameraNew::lockOn>("lockOn");
-    r.field<&ARPGcameraNew::ragdol>("ragdol");
-    r.field<&ARPGcameraNew::player>("player");
+    r.field<&ARPGcameraNew::ragdol>("ragdol").filledAtRunTime("the body being eaten");
+    r.field<&ARPGcameraNew::player>("player").filledAtRunTime("found by tag");
     // `hit` is a query result with a collider pointer; it is not data.
 }
 
