@@ -19,8 +19,9 @@ namespace eng {
 
 class World;
 
-// Adds the physics step (bodies, then trigger events) to a world; colliders made while
-// no world has it keep no bodies. installEngineSystems (engine/EngineSystems.h) calls it.
+// Adds the physics step (bodies, then trigger events) to a world; colliders enabled while
+// no physics is installed get no bodies. installEngineSystems (engine/EngineSystems.h)
+// calls it.
 void installPhysics(World& w);
 
 class Collider : public Component {
