@@ -19,7 +19,7 @@ PROWL_COMPONENT(Waves) {
     r.field<&Waves::scale>("scale");
     r.field<&Waves::speed>("speed");
     r.field<&Waves::power>("power");
-    r.field<&Waves::mesh>("mesh");
+    r.field<&Waves::mesh>("mesh").filledAtRunTime("the object's own copy of its mesh");
     r.field<&Waves::height>("height");
 }
 

@@ -311,9 +311,9 @@ PROWL_COMPONENT(gameplay) {
     r.field<&gameplay::totalScoreSucces>("totalScoreSucces");
     r.field<&gameplay::totalScorefail>("totalScorefail");
     r.field<&gameplay::indexscript>("indexscript");
-    r.field<&gameplay::human>("human");
+    r.field<&gameplay::human>("human").filledByTheScene();
     r.field<&gameplay::setTexture>("setTexture");
-    r.field<&gameplay::Enemy>("Enemy");
+    r.field<&gameplay::Enemy>("Enemy").filledByTheScene();
     r.field<&gameplay::Snake>("Snake");
     r.field<&gameplay::Success>("Success");
     r.field<&gameplay::fail>("fail");

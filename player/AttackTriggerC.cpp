@@ -65,13 +65,13 @@ PROWL_COMPONENT(AttackTriggerC) {
     r.field<&AttackTriggerC::skillAnimationSpeed>("skillAnimationSpeed");
     r.field<&AttackTriggerC::manaCost>("manaCost");
     r.field<&AttackTriggerC::hurt>("hurt");
-    r.field<&AttackTriggerC::info>("info");
+    r.field<&AttackTriggerC::info>("info").filledByTheScene();
     r.field<&AttackTriggerC::meleefwd>("meleefwd");
     r.field<&AttackTriggerC::isCasting>("isCasting");
     r.field<&AttackTriggerC::c>("c");
     r.field<&AttackTriggerC::conCombo>("conCombo");
-    r.field<&AttackTriggerC::Maincam>("Maincam");
-    r.field<&AttackTriggerC::MaincamPrefab>("MaincamPrefab");
+    r.field<&AttackTriggerC::Maincam>("Maincam").filledByTheScene();
+    r.field<&AttackTriggerC::MaincamPrefab>("MaincamPrefab").filledAtRunTime("a slot no rule reads");
     r.field<&AttackTriggerC::attackPointPrefab>("attackPointPrefab");
     r.field<&AttackTriggerC::str>("str");
     r.field<&AttackTriggerC::matk>("matk");
@@ -82,7 +82,7 @@ PROWL_COMPONENT(AttackTriggerC) {
     r.field<&AttackTriggerC::skillEquip>("skillEquip");
     r.field<&AttackTriggerC::knock>("knock");
     r.field<&AttackTriggerC::sound>("sound");
-    r.field<&AttackTriggerC::pet>("pet");
+    r.field<&AttackTriggerC::pet>("pet").filledAtRunTime("the pet summoned by the skill");
     r.field<&AttackTriggerC::Currentlevel>("Currentlevel");
     r.field<&AttackTriggerC::i>("i");
     r.method<&AttackTriggerC::attack>("attack");

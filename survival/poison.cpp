@@ -12,12 +12,12 @@ namespace prowl {
 PROWL_COMPONENT(poison) {
     r.field<&poison::setTexture>("setTexture");
     r.field<&poison::deathBody>("deathBody");
-    r.field<&poison::Player>("Player");
-    r.field<&poison::gamePlay>("gamePlay");
-    r.field<&poison::fail>("fail");
-    r.field<&poison::map>("map");
-    r.field<&poison::cfpp>("cfpp");
-    r.field<&poison::score>("score");
+    r.field<&poison::Player>("Player").filledAtRunTime("the creature that touches the pool when empty");
+    r.field<&poison::gamePlay>("gamePlay").filledByTheScene("the level's panels");
+    r.field<&poison::fail>("fail").filledByTheScene("the level's panels");
+    r.field<&poison::map>("map").filledByTheScene("the level's panels");
+    r.field<&poison::cfpp>("cfpp").filledByTheScene("the level's panels");
+    r.field<&poison::score>("score").filledByTheScene("the level's panels");
 }
 
 void poison::onTriggerEnter(eng::Collider& other) {

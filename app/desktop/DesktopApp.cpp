@@ -15,6 +15,7 @@
 #include "app/desktop/ToneMixer.h"
 #include "app/desktop/UiPass.h"
 #include "app/desktop/WorldRenderer.h"
+#include "engine/EngineSystems.h"
 #include "engine/audio/Listener.h"
 #include "engine/components/Animation.h"
 #include "engine/components/Camera.h"
@@ -107,6 +108,7 @@ bool DesktopApp::boot(std::string& error) {
 
     pad_.visible = opt_.showPad;
     world_ = std::make_unique<eng::World>();
+    eng::installEngineSystems(*world_);
     if (!bootContent(error)) return false;
     SDL_GL_GetDrawableSize(window_, &drawW_, &drawH_);
     fit_ = fitCanvas(drawW_, drawH_);

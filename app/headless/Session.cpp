@@ -4,6 +4,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "engine/EngineSystems.h"
 #include "engine/core/Statics.h"
 #include "engine/core/World.h"
 #include "engine/data/SceneLoader.h"
@@ -81,7 +82,9 @@ std::unique_ptr<eng::World> freshWorld(uint64_t seed) {
     eng::touch().clear();
     eng::keys().clear();
     eng::Random::global().setSeed(seed);
-    return std::make_unique<eng::World>();
+    auto w = std::make_unique<eng::World>();
+    eng::installEngineSystems(*w);
+    return w;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "engine/components/Physics.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "engine/core/FieldTypes.h"
 #include "engine/core/World.h"
@@ -323,6 +324,7 @@ GameObject* RaycastHit::gameObject() const { return collider ? &collider->gameOb
 namespace physics {
 
 phys::PhysicsWorld& world() {
+    assert(gPhysics && "the world has no physics system (installPhysics)");
     sys().flush();
     return sys().pw;
 }

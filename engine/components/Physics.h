@@ -17,6 +17,13 @@
 
 namespace eng {
 
+class World;
+
+// Adds the physics step (bodies, then trigger events) to a world; colliders enabled while
+// no physics is installed get no bodies. installEngineSystems (engine/EngineSystems.h)
+// calls it.
+void installPhysics(World& w);
+
 class Collider : public Component {
 public:
     bool isTrigger = false;

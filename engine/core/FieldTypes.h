@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <string>
 #include <unordered_map>
 
 #include "engine/core/GameObject.h"
@@ -36,10 +37,16 @@ struct CloneContext {
     }
 };
 
-// Resources referenced by name from data (clips, sounds, sprites, materials...).
-// Each resource type specialises this with find(name) and a type name.
+// Where fields of type std::shared_ptr<R> find resources (clips, sounds, sprites,
+// materials...) by the names data gives. The layer that keeps the resource tables
+// (engine/data) fills one per resource type at start-up; a field whose type has none
+// refuses data with an error.
 template <class R>
-struct ResourceLookup;
+struct ResourceKind {
+    static inline const char* name = nullptr;                                // "animation clip"
+    static inline std::shared_ptr<R> (*find)(const std::string&) = nullptr;  // null when unknown
+    static inline std::string (*nameOf)(const R&) = nullptr;
+};
 
 namespace detail {
 
@@ -200,20 +207,22 @@ public:
             return;
         }
         if (!j.is_string()) typeError("a resource name", j);
-        auto found = ResourceLookup<std::remove_const_t<R>>::find(j.get<std::string>());
-        if (!found)
-            throw DataError(std::string("no ") + ResourceLookup<std::remove_const_t<R>>::kind + " named '" +
-                            j.get<std::string>() + "'");
-        p = found;
+        if (!Kind::find) throw DataError("no resource table serves this field's type");
+        auto found = Kind::find(j.get<std::string>());
+        if (!found) throw DataError(std::string("no ") + Kind::name + " named '" + j.get<std::string>() + "'");
+        p = std::move(found);
     }
     Json write(const void* f) const override {
         const auto& p = *static_cast<const std::shared_ptr<R>*>(f);
-        return p ? Json(ResourceLookup<std::remove_const_t<R>>::nameOf(*p)) : Json();
+        return p && Kind::nameOf ? Json(Kind::nameOf(*p)) : Json();
     }
     void copy(void* d, const void* s, const CloneContext&) const override {
         *static_cast<std::shared_ptr<R>*>(d) = *static_cast<const std::shared_ptr<R>*>(s);
     }
-    std::string_view typeName() const override { return ResourceLookup<std::remove_const_t<R>>::kind; }
+    std::string_view typeName() const override { return Kind::name ? Kind::name : "resource"; }
+
+private:
+    using Kind = ResourceKind<R>;
 };
 
 template <class T>
@@ -259,6 +268,3 @@ const FieldType& fieldTypeOf() {
 }
 
 }  // namespace eng
-
-// Resource look-ups (clips, sounds, sprites...) so resource fields work wherever fields are registered.
-#include "engine/data/Resources.h"

@@ -10,6 +10,12 @@
 //       r.field<&StatusC::health>("health");
 //       r.method<&StatusC::Death>("Death");
 //   }
+//
+// A field's registration also says who fills it when the data leaves it empty:
+// filledAtRunTime(from) for values the game sets while it runs, filledByTheScene() for
+// references a template leaves to the scene that instances it:
+//
+//   r.field<&AttackTriggerC::pet>("pet").filledAtRunTime("the pet summoned by the skill");
 
 #include <climits>
 #include <cstdint>
@@ -58,10 +64,20 @@ public:
     virtual std::string_view typeName() const = 0;
 };
 
+// Who fills a field that the data leaves empty. Checks of the content (every reference a
+// component needs is set) pass over the fields the registration says are filled elsewhere.
+enum class FieldFill : uint8_t {
+    ByData,     // the data sets it
+    AtRunTime,  // the component (or whoever spawns it) sets it while the game runs
+    ByScene,    // templates leave it to the scene that instances them
+};
+
 struct FieldInfo {
     std::string name;
     const FieldType* type = nullptr;
     void* (*access)(void* self) = nullptr;
+    FieldFill fill = FieldFill::ByData;
+    std::string fillNote;  // where the value comes from, when not from the data
 };
 
 enum class ArgKind { None, Int, Bool, Float, String, Vec3 };
@@ -149,6 +165,11 @@ public:
         return *this;
     }
 
+    // The field registered last is set while the game runs; `from` says by what.
+    TypeBuilder& filledAtRunTime(std::string from) { return fill(FieldFill::AtRunTime, std::move(from)); }
+    // The field registered last is left empty by templates for the scene that instances them.
+    TypeBuilder& filledByTheScene(std::string what = {}) { return fill(FieldFill::ByScene, std::move(what)); }
+
     template <auto Method>
     TypeBuilder& method(std::string name) {
         t_.methods.push_back(makeMethod<Method>(std::move(name), Method));
@@ -156,6 +177,13 @@ public:
     }
 
 private:
+    TypeBuilder& fill(FieldFill how, std::string note) {
+        if (t_.fields.empty()) throw std::logic_error(t_.name + ": a usage note needs a field before it");
+        t_.fields.back().fill = how;
+        t_.fields.back().fillNote = std::move(note);
+        return *this;
+    }
+
     template <class A>
     static bool convert(const Arg& a, A& out, std::string& err);
 

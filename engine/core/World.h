@@ -1,5 +1,7 @@
 #pragma once
-// The running game: every object, the frame loop, and the engine services.
+// The running game: every object, the frame loop, and the systems that take part in
+// each frame. A new world has none; programs install the engine's with
+// installEngineSystems (engine/EngineSystems.h).
 //
 // One world exists at a time (tests make their own); game code reaches it through
 // the free functions at the bottom (find, spawn, destroy, time...).
@@ -143,6 +145,7 @@ public:
             if (auto* p = dynamic_cast<S*>(s.get())) return p;
         return nullptr;
     }
+    // Systems run in the order they were added.
     WorldSystem& addSystem(std::unique_ptr<WorldSystem> s);
 
     // Called by objects and components when their state changes.

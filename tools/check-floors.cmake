@@ -1,0 +1,34 @@
+# Checks which folders the engine's sources include, so that a header cannot carry a
+# dependency across floors that no link would notice:
+#   engine/core, engine/math, engine/log   include only engine/core, engine/math, engine/log;
+#   the rest of engine/                     includes only engine/.
+# Run by the build:  cmake -DROOT=<checkout> -P tools/check-floors.cmake
+if(NOT ROOT)
+    message(FATAL_ERROR "usage: cmake -DROOT=<checkout> -P tools/check-floors.cmake")
+endif()
+
+set(_core_regex "^engine/(core|math|log)/")
+set(_engine_regex "^engine/")
+set(_faults "")
+
+file(GLOB_RECURSE _files RELATIVE "${ROOT}" "${ROOT}/engine/*.h" "${ROOT}/engine/*.cpp")
+foreach(_file IN LISTS _files)
+    if(_file MATCHES "${_core_regex}")
+        set(_allowed "${_core_regex}")
+        set(_floor "the engine's core")
+    else()
+        set(_allowed "${_engine_regex}")
+        set(_floor "the engine")
+    endif()
+    file(STRINGS "${ROOT}/${_file}" _lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(_line IN LISTS _lines)
+        string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" _included "${_line}")
+        if(NOT _included MATCHES "${_allowed}")
+            string(APPEND _faults "\n  ${_file} includes ${_included}, outside ${_floor}")
+        endif()
+    endforeach()
+endforeach()
+
+if(_faults)
+    message(FATAL_ERROR "includes across the engine's floors:${_faults}")
+endif()
