@@ -93,7 +93,6 @@ private:
     void toggleFullscreen();
     void draw();
     bool bootContent(std::string& error);
-    void buildFallbackScene();
 
     DesktopOptions opt_;
     // Held from boot until the stores are closed: one game per data folder.
@@ -120,8 +119,6 @@ private:
     uint64_t lastTick_ = 0;
     int64_t frames_ = 0;
     FrameTimes times_;
-    std::string notice_;
-    double noticeUntil_ = 0;
     int sceneId_ = -1;
 };
 

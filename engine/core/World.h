@@ -7,13 +7,16 @@
 // the free functions at the bottom (find, spawn, destroy, time...).
 //
 // Frame order, one call of frame(dt):
+//   0. the frame count advances and systems' beginFrame runs: the engine's input system makes the
+//      press and release edges fed before this call (by the front end, the bot, a script)
+//      the edges of this frame, seen alike by every step below;
 //   1. Start for components that are active and enabled and have not started;
 //   2. fixed steps while scaled time has accumulated >= fixedDeltaTime:
 //      fixedUpdate, then each system's physics step (bodies, then trigger events);
-//   3. systems' beforeUpdate (input edges, host messages), then update;
+//   3. systems' beforeUpdate (host messages to "AndroidObj"), then update;
 //   4. timed sequences whose wait is over resume;
 //   5. lateUpdate; the GUI pass (onGUI, recorded as a draw list);
-//   6. end of frame: scheduled destroys, due delayed destroys, systems' endFrame
+//   6. end of frame: due delayed destroys, scheduled destroys, systems' endFrame
 //      (store flush), then a pending scene switch.
 
 #include <functional>
