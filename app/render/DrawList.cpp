@@ -37,10 +37,12 @@ eng::Vec2 miter(eng::Vec2 n0, eng::Vec2 n1) {
     return {m.x * k, m.y * k};
 }
 
+constexpr int kMaxSegments = 128;
+
 int segmentsFor(float radius) {
     if (radius <= kCurveError) return 8;
     float step = std::acos(1 - kCurveError / radius);
-    return std::clamp(static_cast<int>(std::ceil(kPi / step)), 8, 128);
+    return std::clamp(static_cast<int>(std::ceil(kPi / step)), 8, kMaxSegments);
 }
 
 Box bounds(const std::vector<eng::Vec2>& pts, float pad) {
@@ -141,8 +143,10 @@ void DrawList::fillConvex(const std::vector<eng::Vec2>& pts, Rgba c) {
     const float out = area >= 0 ? 1.f : -1.f;  // turns edge normals outwards either way round
     const auto base = static_cast<uint32_t>(vertices_.size());
     const Rgba edge = clearOf(c);
+    normals_.resize(n);
+    for (size_t i = 0; i < n; ++i) normals_[i] = unitNormal(pts[i], pts[(i + 1) % n]);
     for (size_t i = 0; i < n; ++i) {
-        eng::Vec2 m = miter(unitNormal(pts[(i + n - 1) % n], pts[i]), unitNormal(pts[i], pts[(i + 1) % n]));
+        eng::Vec2 m = miter(normals_[(i + n - 1) % n], normals_[i]);
         m = m * (0.5f * kFringe * out);
         vertices_.push_back({pts[i].x - m.x, pts[i].y - m.y, solidU_, solidV_, c});
         vertices_.push_back({pts[i].x + m.x, pts[i].y + m.y, solidU_, solidV_, edge});
@@ -193,16 +197,27 @@ void DrawList::stroke(const std::vector<eng::Vec2>& pts, bool closed, Rgba c, fl
 }
 
 void DrawList::roundedPath(Box b, float r, std::vector<eng::Vec2>& out) const {
+    // Quarter turns from the left (-1, 0) to the top (0, -1) in `steps` chords, for every
+    // step count a corner may take, worked out once.
+    static const std::vector<std::vector<eng::Vec2>> quarters = [] {
+        std::vector<std::vector<eng::Vec2>> q(kMaxSegments / 4 + 1);
+        for (size_t steps = 2; steps < q.size(); ++steps)
+            for (size_t s = 0; s <= steps; ++s) {
+                const float a = kPi * (1 + 0.5f * static_cast<float>(s) / static_cast<float>(steps));
+                q[steps].push_back({std::cos(a), std::sin(a)});
+            }
+        return q;
+    }();
     out.clear();
-    const int steps = std::max(2, (segmentsFor(r) + 3) / 4);
+    const auto steps = static_cast<size_t>(std::max(2, (segmentsFor(r) + 3) / 4));
     const eng::Vec2 centres[4] = {
         {b.x0 + r, b.y0 + r}, {b.x1 - r, b.y0 + r}, {b.x1 - r, b.y1 - r}, {b.x0 + r, b.y1 - r}};
     for (int corner = 0; corner < 4; ++corner) {
-        // Clockwise on screen from the top-left corner: each turns a quarter.
-        const float from = kPi * (1 + 0.5f * static_cast<float>(corner));
-        for (int s = 0; s <= steps; ++s) {
-            float a = from + 0.5f * kPi * static_cast<float>(s) / static_cast<float>(steps);
-            eng::Vec2 p{centres[corner].x + std::cos(a) * r, centres[corner].y + std::sin(a) * r};
+        // Clockwise on screen from the top-left corner: each turns the quarter on by 90 degrees.
+        for (const eng::Vec2& u : quarters[steps]) {
+            eng::Vec2 d = u;
+            for (int k = 0; k < corner; ++k) d = {-d.y, d.x};
+            eng::Vec2 p{centres[corner].x + d.x * r, centres[corner].y + d.y * r};
             // Where the rounding takes a whole side, neighbouring corners meet in one point.
             if (out.empty() || std::fabs(p.x - out.back().x) + std::fabs(p.y - out.back().y) > 1e-3f) out.push_back(p);
         }

@@ -100,7 +100,7 @@ private:
     std::vector<uint32_t> indices_;
     std::vector<Batch> batches_;
     std::vector<Box> clips_;
-    std::vector<eng::Vec2> path_;  // scratch
+    std::vector<eng::Vec2> path_, normals_;  // scratch
 };
 
 }  // namespace gfx
