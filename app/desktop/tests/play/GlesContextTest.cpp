@@ -27,6 +27,7 @@ struct Frame {
     desk::Capture picture;
     std::string error;
     bool noContext = false, es = false;
+    int uiDrawCalls = 0;
 };
 
 void buildWorld(eng::World& w) {
@@ -78,6 +79,7 @@ Frame drawIn(bool es) {
             ui.drawPad(pad);
             ui.drawNotice("Paused in a browser", kW, kH, 1);
             ui.end();
+            f.uiDrawCalls = ui.drawCalls();
             std::vector<uint8_t> rows(static_cast<size_t>(kW) * kH * 4);
             glPixelStorei(GL_PACK_ALIGNMENT, 1);
             glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
@@ -106,6 +108,9 @@ TEST(GlesContext, WorldAndUiDrawAsInTheDesktopContext) {
     ASSERT_TRUE(es.error.empty()) << es.error;
     EXPECT_FALSE(core.es);
     EXPECT_TRUE(es.es);
+    // Pad circles, their labels and the notice share the font atlas: one draw call.
+    EXPECT_EQ(core.uiDrawCalls, 1);
+    EXPECT_EQ(es.uiDrawCalls, 1);
     desk::DesktopApp::writePng(core.picture, kShots + "/context_gl33.png");
     desk::DesktopApp::writePng(es.picture, kShots + "/context_gles30.png");
 
