@@ -83,7 +83,7 @@ bool DesktopApp::boot(std::string& error) {
     renderer_ = std::make_unique<WorldRenderer>();
     if (!renderer_->init(error)) return false;
     uiPass_ = std::make_unique<UiPass>();
-    if (!uiPass_->init(window_, gl_, error)) return false;
+    if (!uiPass_->init(error)) return false;
     if (opt_.audio) {
         audio_ = std::make_unique<SdlAudioOut>();
         audio_->open();
@@ -365,7 +365,7 @@ bool DesktopApp::step() {
 
 void DesktopApp::draw() {
     renderer_->render(*world_, drawW_, drawH_);
-    uiPass_->begin();
+    uiPass_->begin(drawW_, drawH_);
     const eng::GameObject* hovered = nullptr;
     if (eng::GameObject* h = hitTest(ui_, pointer_)) hovered = buttonAbove(h) ? &buttonAbove(h)->gameObject() : nullptr;
     const eng::GameObject* pressed = nullptr;
