@@ -3,6 +3,7 @@
 #include "engine/components/Physics.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/FieldTypes.h"
 #include "engine/core/World.h"
@@ -354,6 +355,38 @@ void overlapSphere(Vec3 center, float radius, std::vector<Collider*>& out, uint3
     sys().pw.overlapSphere(center, radius, ids, layerMask, true);
     for (phys::BodyId id : ids)
         if (Collider* c = sys().collider(sys().pw.desc(id).user)) out.push_back(c);
+}
+
+Vec3 pointOutside(const Collider& collider, Vec3 point, float clearance) {
+    if (!gPhysics) return point;
+    sys().flush();
+    if (!collider.body()) return point;
+    const phys::BodyDesc& d = sys().pw.desc(collider.body());
+    const phys::WorldShape w = phys::makeWorldShape(d.shape, d.position, d.rotation, d.scale);
+    // Two horizontal directions and the half extent of the footprint along each.
+    Vec3 centre = w.center, dir[2] = {{1, 0, 0}, {0, 0, 1}};
+    float half[2];
+    if (w.type == phys::ShapeType::Box && std::fabs(w.axes[1].y) > 0.999f) {
+        dir[0] = Vec3(w.axes[0].x, 0, w.axes[0].z).normalized();
+        dir[1] = Vec3(w.axes[2].x, 0, w.axes[2].z).normalized();
+        half[0] = w.half.x;
+        half[1] = w.half.z;
+    } else {
+        const phys::Aabb box = phys::shapeAabb(w);
+        centre = (box.min + box.max) * 0.5f;
+        half[0] = (box.max.x - box.min.x) * 0.5f;
+        half[1] = (box.max.z - box.min.z) * 0.5f;
+    }
+    const Vec3 rel = point - centre;
+    int side = 0;
+    float along[2], gap[2];
+    for (int k = 0; k < 2; ++k) {
+        along[k] = Vec3::dot(rel, dir[k]);
+        gap[k] = half[k] + clearance - std::fabs(along[k]);
+        if (gap[k] <= 0) return point;  // already clear along this direction
+        if (gap[k] < gap[side]) side = k;
+    }
+    return point + dir[side] * (along[side] < 0 ? -gap[side] : gap[side]);
 }
 
 void ignoreCollision(Collider* a, Collider* b, bool ignore) {

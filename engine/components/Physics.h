@@ -153,6 +153,11 @@ std::optional<RaycastHit> linecast(Vec3 from, Vec3 to, uint32_t layerMask = ~0u)
 // Every enabled collider touching the sphere (triggers included), appended to `out`.
 void overlapSphere(Vec3 center, float radius, std::vector<Collider*>& out, uint32_t layerMask = ~0u);
 void ignoreCollision(Collider* a, Collider* b, bool ignore = true);
+// The nearest point at the height of `point` that lies at least `clearance` outside the
+// collider seen from above (an upright box by its own sides, anything else by its bounding
+// box): `point` itself when it already does. Where to put back a creature that must not
+// stand in a volume.
+Vec3 pointOutside(const Collider& collider, Vec3 point, float clearance);
 phys::PhysicsWorld& world();
 }  // namespace physics
 

@@ -19,10 +19,13 @@
 #include "level/minimap.h"
 #include "level/textshow.h"
 #include "player/ARPGcameraC.h"
+#include "tests/support/Buttons.h"
 #include "tests/support/TestWorld.h"
 
 namespace prowl {
 namespace {
+
+using eng::test::click;
 
 const char* const kAnimals[] = {"Snake", "Bear", "Dragon", "Crocodile"};
 
@@ -80,18 +83,6 @@ protected:
         eng::Transform* t = eng::find("LevelCore")->transform().find(path);
         EXPECT_NE(t, nullptr) << path;
         return t->gameObject();
-    }
-    // The button whose binding calls `method` (with `arg`, if given), as the bot finds it.
-    static eng::GameObject* buttonFor(const std::string& method, const std::string& arg = "") {
-        for (eng::Component* c : eng::world().objectsOfType(typeid(eng::Button)))
-            for (const eng::ButtonBinding& b : static_cast<eng::Button*>(c)->onClick)
-                if (b.method == method && (arg.empty() || b.arg == arg)) return &c->gameObject();
-        return nullptr;
-    }
-    static void click(const std::string& method, const std::string& arg = "") {
-        eng::GameObject* b = buttonFor(method, arg);
-        ASSERT_NE(b, nullptr) << method;
-        ASSERT_TRUE(eng::ui::click(*b)) << method << " is not clickable";
     }
     static StatusC& status(eng::GameObject& o) { return *o.getComponent<StatusC>(); }
 };

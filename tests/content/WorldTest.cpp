@@ -1,6 +1,7 @@
 // The maps as a player meets them: the mission's creatures come out and the rest wait, the
 // crocodile lives in the water, a creature that has the player in sight comes over and bites,
-// and the gate to the other map puts the player at the arrival point named on it.
+// the gate to the other map puts the player at the arrival point named on it, and a revive
+// brings the animal back after any hazard killed it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,7 +18,10 @@
 #include "level/StatusC.h"
 #include "level/TeleporterC.h"
 #include "level/gameplay.h"
+#include "player/DamageAreaC.h"
 #include "survival/Enterwater.h"
+#include "survival/poison.h"
+#include "tests/support/Buttons.h"
 #include "tests/support/TestWorld.h"
 
 namespace prowl {
@@ -136,6 +140,50 @@ TEST_P(WorldTest, TheGateOpensTheOtherMapAtItsArrivalPoint) {
     // No other gate sits on the arrival point, so the player is not bounced straight back.
     tw.step(10);
     EXPECT_EQ(tw.world().activeScene().name, other);
+}
+
+// Whatever kills the animal, both revives bring it back where it fell, clear of the bog or the
+// thorns that killed it: with the revive's health, the failure panel closed, the coins taken once.
+TEST_P(WorldTest, EitherReviveBringsTheAnimalBackAfterAnyHazardKillsIt) {
+    open(GetParam(), 1);
+    eng::GameObject& snake = player();
+    StatusC& st = *snake.getComponent<StatusC>();
+    eng::GameObject& bog = eng::findObjectOfType<poison>()->gameObject();
+    eng::GameObject& thorns = eng::findObjectOfType<DamageAreaC>()->gameObject();
+    const eng::GameObject& failPanel = *gameplay::ins->fail;
+    struct Case {
+        eng::GameObject* hazard;
+        const char* revive;
+        const char* arg;
+        int health;
+        int cost;
+    };
+    const Case cases[] = {
+        {&bog, "RevivePlayer", "true", gameplay::kCashReviveHealth, gameplay::kReviveCost},
+        {&bog, "WatchVideoForReviveAndReward", "1", gameplay::kFreeReviveHealth, 0},
+        {&thorns, "RevivePlayer", "true", gameplay::kCashReviveHealth, gameplay::kReviveCost},
+        {&thorns, "WatchVideoForReviveAndReward", "1", gameplay::kFreeReviveHealth, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hazard->name() + ", then " + c.revive);
+        eng::funds().add(keys::Coins, 1000);
+        st.health = 1;  // one prick of the thorns is enough
+        const eng::Vec3 hazardAt = c.hazard->transform().position();
+        snake.transform().setPosition(hazardAt);
+        tw.stepSeconds(2.2f);
+        ASSERT_FALSE(snake.activeSelf());
+        ASSERT_TRUE(failPanel.activeInHierarchy());
+
+        const int coins = eng::funds().balance(keys::Coins);
+        eng::test::click(c.revive, c.arg);
+        tw.stepSeconds(1);
+        EXPECT_TRUE(snake.activeInHierarchy());
+        EXPECT_FALSE(failPanel.activeSelf());
+        EXPECT_EQ(st.health, std::min(c.health, st.maxHealth));
+        EXPECT_EQ(coins - eng::funds().balance(keys::Coins), c.cost);
+        eng::Vec3 d = snake.transform().position() - hazardAt;
+        EXPECT_LT(std::hypot(d.x, d.z), 5.f) << "back where it fell";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Maps, WorldTest, ::testing::Values("Safari", "Jungle"));

@@ -124,3 +124,36 @@ TEST(PhysicsComponents, RigidBodyDropsOntoTheGround) {
     tw.stepSeconds(3);
     EXPECT_NEAR(body.transform().position().y, 0.5f, 0.1f);
 }
+
+// The nearest spot clear of a volume: out through its closest side (a turned box by its own
+// sides), unchanged when already clear, the height kept.
+TEST(PhysicsComponents, PointOutsideLeavesThroughTheNearestSide) {
+    test::TestWorld tw;
+    GameObject& straight = tw.object("Straight", {10, 0, 0});
+    straight.addComponent<BoxCollider>().size = {4, 2, 6};
+    GameObject& turned = tw.object("Turned", {-10, 0, 0});
+    turned.transform().setRotation(Quat::euler(0, 90, 0));
+    turned.addComponent<BoxCollider>().size = {4, 2, 6};  // 6 along x once turned
+    GameObject& ball = tw.object("Ball", {0, 0, 10});
+    ball.addComponent<SphereCollider>().radius = 2;
+    tw.step();
+    struct Case {
+        Collider* volume;
+        Vec3 from;
+        Vec3 expected;
+    };
+    const Case cases[] = {
+        {straight.getComponent<Collider>(), {11, 0.5f, 0.5f}, {12.5f, 0.5f, 0.5f}},
+        {straight.getComponent<Collider>(), {10, 0, -2.5f}, {10, 0, -3.5f}},
+        {straight.getComponent<Collider>(), {15, 0, 0}, {15, 0, 0}},
+        {turned.getComponent<Collider>(), {-10, 0, 1}, {-10, 0, 2.5f}},
+        {ball.getComponent<Collider>(), {-1, 1, 10}, {-2.5f, 1, 10}},
+    };
+    for (const Case& c : cases) {
+        Vec3 out = physics::pointOutside(*c.volume, c.from, 0.5f);
+        SCOPED_TRACE(c.volume->gameObject().name());
+        EXPECT_NEAR(out.x, c.expected.x, 1e-4f);
+        EXPECT_NEAR(out.y, c.expected.y, 1e-4f);
+        EXPECT_NEAR(out.z, c.expected.z, 1e-4f);
+    }
+}
