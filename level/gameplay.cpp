@@ -1,6 +1,7 @@
 #include "level/gameplay.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "ai/AIfriendC.h"
 #include "ai/AIsetC.h"
@@ -9,6 +10,7 @@
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
+#include "engine/math/Mathf.h"
 #include "engine/store/Stores.h"
 #include "level/Keys.h"
 #include "level/StatusC.h"
@@ -158,7 +160,7 @@ void gameplay::update() {
             bar->setFillAmount(bar->fillAmount() + progressStep(Currentlevel));
             setText(lvltxt, generalText(bar->fillAmount() * 100.f) + "%");
         }
-        lvlScore += kKillCoins;
+        addScore(kKillCoins);
         eng::funds().add(keys::Coins, kKillCoins);
         Isdead = false;
     }
@@ -179,7 +181,7 @@ void gameplay::update() {
 eng::Routine gameplay::successwait() {
     co_await eng::Seconds(kSuccessDelay);
     requestInterstitial();
-    lvlScore += kSuccessCoins;
+    addScore(kSuccessCoins);
     setText(totalScoreSucces, std::to_string(lvlScore));
     eng::funds().add(keys::Coins, kSuccessCoins);
     refreshTotalScore();
@@ -286,10 +288,26 @@ void gameplay::RevivePlayer(bool useCash) {
 }
 
 void gameplay::DoubleReward() {
-    eng::funds().add(keys::Coins, lvlScore);
-    lvlScore *= 2;
+    if (lvlScore > 0) eng::funds().add(keys::Coins, lvlScore);
+    addScore(lvlScore);
     setText(totalScoreSucces, std::to_string(lvlScore));
 }
+
+void gameplay::DoubleRewardVideo() {
+    if (j == 0 || doubleRewardAsked_) return;
+    doubleRewardAsked_ = true;
+    // The video may end after this level is gone (next mission): the score it doubles is then
+    // paid straight to the coins. A repeated completion of the same video pays nothing more.
+    auto pay = [self = eng::Ref<gameplay>(this), paid = std::make_shared<bool>(false), score = lvlScore] {
+        if (*paid) return;
+        *paid = true;
+        if (gameplay* g = self.get()) g->DoubleReward();
+        else if (score > 0) eng::funds().add(keys::Coins, score);
+    };
+    AndroidTool::single().CallAdEvent(AndroidToolEnum::VideoClick, AndroidTool::AdCallBack(pay));
+}
+
+void gameplay::addScore(int amount) { lvlScore = eng::mathf::addSaturated(lvlScore, amount); }
 
 void gameplay::TipsClick() {
     requestInterstitial();
@@ -366,6 +384,7 @@ PROWL_COMPONENT(gameplay) {
     r.method<&gameplay::videoWatched>("videoWatched");
     r.method<&gameplay::RevivePlayer>("RevivePlayer");
     r.method<&gameplay::DoubleReward>("DoubleReward");
+    r.method<&gameplay::DoubleRewardVideo>("DoubleRewardVideo");
     r.method<&gameplay::TipsClick>("TipsClick");
     r.method<&gameplay::CloseTips>("CloseTips");
     r.method<&gameplay::SetEnemies>("SetEnemies");

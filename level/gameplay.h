@@ -140,6 +140,9 @@ public:
     void start() override;
     void update() override;
 
+    // lvlScore grows by `amount`, pinned at the top of the int range instead of wrapping.
+    void addScore(int amount);
+
     eng::Routine successwait();
     eng::Routine failwind();
 
@@ -155,7 +158,11 @@ public:
     void WatchVideoForReviveAndReward(int val);
     void videoWatched(int val);
     void RevivePlayer(bool useCash);
+    // Pays the level score once more and doubles it, on every call.
     void DoubleReward();
+    // The success panel's double-reward control: asks the host for a rewarded video, once per
+    // win, and DoubleReward pays when the video has played to the end.
+    void DoubleRewardVideo();
     void TipsClick();
     void CloseTips();
     void SetEnemies();
@@ -174,6 +181,8 @@ private:
     void requestInterstitial();
     void refreshTotalScore();
     void showPlayHud(bool on);
+
+    bool doubleRewardAsked_ = false;
 };
 
 }  // namespace prowl

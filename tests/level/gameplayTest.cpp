@@ -320,6 +320,22 @@ TEST(gameplayTest, DoubleRewardPaysTheCurrentScoreAndDoublesIt) {
     EXPECT_EQ(lv.coins(), 1200);
 }
 
+// A video that ends after the level is gone (next mission pressed meanwhile) still pays the
+// score it was asked for.
+TEST(gameplayTest, DoubleRewardVideoPaysEvenAfterTheLevelIsGone) {
+    Level lv;
+    lv.startMission(1);
+    lv.gp->lvlScore = 400;
+    lv.gp->DoubleRewardVideo();  // before the win: nothing to double
+    EXPECT_EQ(lv.hostCalls("GameVideo1"), 0);
+    lv.gp->j = 1;
+    lv.gp->DoubleRewardVideo();
+    EXPECT_EQ(lv.hostCalls("GameVideo1"), 1);
+    eng::destroy(&lv.gp->gameObject());
+    lv.tw.stepSeconds(2.1f);
+    EXPECT_EQ(lv.coins(), 400);
+}
+
 TEST(gameplayTest, PauseHoldsTheSequencesButNotThePerFrameChecks) {
     Level lv;
     lv.startMission(1);
