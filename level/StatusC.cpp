@@ -173,7 +173,7 @@ void StatusC::Death() {
         spawnDeathBody();
     } else if (t == "Enemy" || t == "innocent") {
         eng::destroy(&gameObject());
-        gameplay::Isdead = true;
+        ++gameplay::Isdead;
         spawnDeathBody();
     }
 }

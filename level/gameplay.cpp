@@ -155,14 +155,17 @@ void gameplay::SetEnemies() {
 }
 
 void gameplay::update() {
-    if (Isdead) {
-        if (eng::Image* bar = lvlimg.get()) {
-            bar->setFillAmount(bar->fillAmount() + progressStep(Currentlevel));
-            setText(lvltxt, generalText(bar->fillAmount() * 100.f) + "%");
+    if (Isdead > 0) {
+        const int deaths = Isdead;
+        Isdead = 0;
+        kills = eng::mathf::addSaturated(kills, deaths);
+        // Every death is a kill: one step of the bar and its coins each.
+        for (int k = 0; k < deaths; ++k) {
+            if (eng::Image* bar = lvlimg.get()) bar->setFillAmount(bar->fillAmount() + progressStep(Currentlevel));
+            addScore(kKillCoins);
+            eng::funds().add(keys::Coins, kKillCoins);
         }
-        addScore(kKillCoins);
-        eng::funds().add(keys::Coins, kKillCoins);
-        Isdead = false;
+        if (eng::Image* bar = lvlimg.get()) setText(lvltxt, generalText(bar->fillAmount() * 100.f) + "%");
     }
     if (lvlimg && lvlimg->fillAmount() >= 1.f && j == 0) {
         eng::Log::info(generalText(lvlimg->fillAmount()));
@@ -351,6 +354,7 @@ PROWL_COMPONENT(gameplay) {
     r.field<&gameplay::m>("m");
     r.field<&gameplay::lvlScore>("lvlScore");
     r.field<&gameplay::skybox>("skybox");
+    r.field<&gameplay::kills>("kills");
     r.field<&gameplay::myTimer>("myTimer");
     r.field<&gameplay::EnemyLeft>("EnemyLeft");
     r.field<&gameplay::EnemyLefttext>("EnemyLefttext");
@@ -398,7 +402,7 @@ PROWL_COMPONENT(gameplay) {
 }
 
 PROWL_STATICS_RESET(gameplay, {
-    gameplay::Isdead = false;
+    gameplay::Isdead = 0;
     gameplay::playerdead = false;
     gameplay::find = false;
     gameplay::leaf = false;

@@ -1,10 +1,10 @@
 #pragma once
 // gameplay: the mission controller of a level scene. At start it shows the chosen animal
 // (preference "Player") and the mission's enemies from the fixed tables below; every
-// frame it consumes the death flags that StatusC raises (Isdead for an enemy or
-// civilian, playerdead for the player), turning kills into mission progress and coins
-// and starting the success (successwait) or failure (failwind) sequence. The rest are
-// the level panels' buttons, called by name.
+// frame it consumes what StatusC raises on a death (Isdead counts the enemies and
+// civilians that died, playerdead flags the player), turning every kill into mission
+// progress and coins and starting the success (successwait) or failure (failwind)
+// sequence. The rest are the level panels' buttons, called by name.
 //
 // Statics: Isdead/playerdead (raised by StatusC), find (mate found, read by the mating
 // behaviour), leaf, and ins, the running controller, through which StatusC adds
@@ -71,7 +71,9 @@ public:
     static constexpr int kVideoRevive = 1;
     static constexpr int kVideoDoubleReward = 2;
 
-    static inline bool Isdead = false, playerdead = false, find = false, leaf = false;
+    // Deaths of enemies and civilians since the last frame: several in one frame each count.
+    static inline int Isdead = 0;
+    static inline bool playerdead = false, find = false, leaf = false;
     static inline eng::Ref<gameplay> ins;
     static inline bool restart = false;
 
@@ -109,6 +111,7 @@ public:
     int m = 0;
     int lvlScore = 0;
     bool skybox = true;
+    int kills = 0;  // runtime: enemies and civilians killed in this play-through
     // Scene slots that no rule reads.
     float myTimer = 0;
     int EnemyLeft = 0;

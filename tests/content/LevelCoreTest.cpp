@@ -197,6 +197,19 @@ TEST_F(LevelCoreTest, TwoKillsWinMissionOnePayAndNextMissionReloadsTheMap) {
     EXPECT_EQ(eng::findWithTag("Player"), &at("Animals/Bear"));
 }
 
+// One bite that kills both of mission 1's creatures counts both: two steps of the bar, two kill
+// payments, and the mission is won.
+TEST_F(LevelCoreTest, BothCreaturesKilledInOneFrameWinMissionOne) {
+    play(3, 1);
+    const int coins = eng::funds().balance(keys::Coins);
+    for (const char* w : {"Wolf1", "Wolf2"}) status(*eng::find(w)).OnDamage(1000, 0);
+    tw.step();
+    EXPECT_EQ(at("Canvas/HUD/ScorePanel/ProgressText").getComponent<eng::Text>()->text, "100%");
+    EXPECT_EQ(eng::funds().balance(keys::Coins), coins + 2 * gameplay::kKillCoins);
+    tw.stepSeconds(3.1f);
+    EXPECT_TRUE(at("Canvas/SuccessPanel").activeInHierarchy());
+}
+
 // The success panel's double reward is a rewarded video, asked for once per win and paid when it
 // has played to the end. DoubleReward itself pays on every call, and the score and the balance
 // then stop at the top instead of wrapping negative.
