@@ -341,6 +341,24 @@ std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction, float maxDistance
     return toHit(sys().pw.raycast(origin, direction, maxDistance, layerMask, false));
 }
 
+std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction, const GameObject& ignore, float maxDistance,
+                                  uint32_t layerMask) {
+    if (!gPhysics) return std::nullopt;
+    sys().flush();
+    static thread_local std::vector<phys::BodyId> own;
+    static thread_local std::vector<Collider*> colliders;
+    own.clear();
+    auto gather = [](const GameObject& o, auto& self) -> void {
+        colliders.clear();
+        o.getComponents(colliders);
+        for (Collider* c : colliders)
+            if (c->body()) own.push_back(c->body());
+        for (const Transform* child : o.transform().children()) self(child->gameObject(), self);
+    };
+    gather(ignore, gather);
+    return toHit(sys().pw.raycast(origin, direction, maxDistance, layerMask, false, own));
+}
+
 std::optional<RaycastHit> linecast(Vec3 from, Vec3 to, uint32_t layerMask) {
     if (!gPhysics) return std::nullopt;
     sys().flush();

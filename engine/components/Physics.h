@@ -148,6 +148,10 @@ namespace physics {
 inline constexpr float kGravity = 9.81f;
 // Nearest hit along the ray (triggers ignored).
 std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction, float maxDistance = 1e30f, uint32_t layerMask = ~0u);
+// The same ray passing through every collider of `ignore` and of its children (a shooter
+// aiming past its own body).
+std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction, const GameObject& ignore, float maxDistance = 1e30f,
+                                  uint32_t layerMask = ~0u);
 // Nearest hit on the segment from `from` to `to`.
 std::optional<RaycastHit> linecast(Vec3 from, Vec3 to, uint32_t layerMask = ~0u);
 // Every enabled collider touching the sphere (triggers included), appended to `out`.

@@ -232,6 +232,30 @@ TEST_P(AnimalsTest, ProjectileSkillFliesAndHits) {
     EXPECT_EQ(f.complaints(), "");
 }
 
+// In aim mode the attack point turns to what the screen centre shows, past the animal's own
+// body, so the skill flies ahead into the creature in view rather than away behind.
+TEST_P(AnimalsTest, AimModeSendsTheSkillTowardTheScreenCentre) {
+    const AnimalCase& a = GetParam();
+    json set = {{"AttackTriggerC", {{"skillEquip", a.projectileSlot}}}};
+    Field f(a.name, 9, set);
+    eng::prefs().setInt(keys::Level, 5);
+    eng::keys().press("p");
+    f.tw.step();
+    eng::keys().release("p");
+    f.tw.step(20);
+    auto* attack = f.animal->getComponent<AttackTriggerC>();
+    ASSERT_EQ(attack->aimingType, AimType::Raycast);
+    const eng::Vec3 view = attack->Maincam->transform().forward();
+    const eng::Vec3 aim = attack->attackPoint->transform().forward();
+    EXPECT_GT(eng::Vec3::dot(aim, view), 0.9f) << "the attack point faces the view";
+
+    eng::touch().press("Fire2");
+    f.tw.step();
+    eng::touch().release("Fire2");
+    for (int i = 0; i < 120 && f.enemyLoss() == 0; ++i) f.tw.step();
+    EXPECT_GT(f.enemyLoss(), 0);
+}
+
 TEST_P(AnimalsTest, SkinChosenInTheShopIsTheOneShown) {
     const AnimalCase& a = GetParam();
     std::string err;

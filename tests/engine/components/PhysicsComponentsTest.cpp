@@ -115,6 +115,25 @@ TEST(PhysicsComponents, RayHitsNearestBoxAndOverlapFindsColliders) {
     EXPECT_FALSE(physics::linecast({0, 0, 0}, {0, 0, 4}));
 }
 
+// A caster's ray passes through its own colliders and those of its children, nothing else.
+TEST(PhysicsComponents, RayIgnoringAnObjectPassesThroughItAndItsChildren) {
+    test::TestWorld tw;
+    GameObject& shooter = tw.object("Shooter", {0, 0, 2});
+    shooter.addComponent<BoxCollider>();
+    GameObject& head = tw.object("Head", {0, 0, 4});
+    head.transform().setParent(&shooter.transform());
+    head.addComponent<BoxCollider>();
+    tw.object("Wall", {0, 0, 8}).addComponent<BoxCollider>();
+    tw.step();
+    auto plain = physics::raycast({0, 0, 0}, {0, 0, 1});
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->gameObject(), &shooter);
+    auto past = physics::raycast({0, 0, 0}, {0, 0, 1}, shooter);
+    ASSERT_TRUE(past);
+    EXPECT_EQ(past->gameObject()->name(), "Wall");
+    EXPECT_EQ(physics::raycast({0, 0, 0}, {0, 0, 1}, head)->gameObject(), &shooter);
+}
+
 TEST(PhysicsComponents, RigidBodyDropsOntoTheGround) {
     test::TestWorld tw(0.02f);
     ground(tw);
