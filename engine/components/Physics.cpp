@@ -265,6 +265,7 @@ uint8_t CharacterController::move(Vec3 motion) {
     if (gPhysics) sys().flush();
     if (!gPhysics || !body_) {
         transform().setPosition(transform().position() + motion);
+        hitNormals_.clear();
         return flags_ = kCollidedNone;
     }
     Vec3 before = transform().position();
@@ -283,6 +284,7 @@ uint8_t CharacterController::move(Vec3 motion) {
     flags_ = r.flags;
     groundNormal_ = r.groundNormal;
     normals_.assign(r.normals.begin(), r.normals.end());
+    hitNormals_.assign(r.hitNormals.begin(), r.hitNormals.end());
     float dt = time().deltaTime;
     velocity_ = dt > 0 ? (r.position - before) / dt : Vec3{};
     return flags_;

@@ -110,6 +110,9 @@ public:
     Vec3 groundNormal() const { return groundNormal_; }
     // Every contact normal of the last move.
     const std::vector<Vec3>& contactNormals() const { return normals_; }
+    // The normals of what the last move itself ran into, without the surfaces that were only
+    // within skinWidth of the capsule where it stopped.
+    const std::vector<Vec3>& hitNormals() const { return hitNormals_; }
 
 protected:
     phys::Shape shape() const override;
@@ -121,6 +124,7 @@ private:
     Vec3 groundNormal_{0, 1, 0};
     float fallSpeed_ = 0;
     std::vector<Vec3> normals_;
+    std::vector<Vec3> hitNormals_;
 };
 
 // Simulated motion of an object with a collider: gravity, velocity, kinematic switch.

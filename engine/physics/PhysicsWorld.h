@@ -83,7 +83,8 @@ struct MoveResult {
     Vec3 position{};
     Vec3 groundNormal{0, 1, 0};
     bool grounded = false;
-    NormalList normals;  // every contact normal of this move
+    NormalList normals;     // every contact normal of this move
+    NormalList hitNormals;  // of those, the surfaces the move itself ran into (not merely within skin at its end)
     BodyId groundBody = 0;
 };
 

@@ -2,6 +2,7 @@
 // field with the orbit camera wired the way the level wires it, then driven through the
 // touch-input layer only.
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -56,7 +57,8 @@ struct Field {
     eng::GameObject* enemy = nullptr;
 
     Field(const std::string& animalName, float enemyZ = 0, json animalSet = json::object(),
-          const json& extra = json::array()) {
+          const json& extra = json::array(), float dt = 1.f / 60.f)
+        : tw(dt) {
         std::string err;
         eng::content().setRoot("content");
         EXPECT_TRUE(eng::content().loadResources(err)) << err;
@@ -254,6 +256,35 @@ TEST_P(AnimalsTest, AimModeSendsTheSkillTowardTheScreenCentre) {
     eng::touch().release("Fire2");
     for (int i = 0; i < 120 && f.enemyLoss() == 0; ++i) f.tw.step();
     EXPECT_GT(f.enemyLoss(), 0);
+}
+
+// A jump press of any length that starts a jump lifts the animal its full jump height, at any
+// frame rate: even a one-frame tap, which only one physics step sees, leaves the ground for good.
+TEST_P(AnimalsTest, AOneFrameJumpTapGivesTheFullRise) {
+    const AnimalCase& a = GetParam();
+    for (float fps : {30.f, 60.f, 144.f}) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(fps)) + " fps");
+        Field f(a.name, 0, json::object(), json::array(), 1.f / fps);
+        const CharacterMotorC& motor = *f.animal->getComponent<CharacterMotorC>();
+        const float ground = f.animal->transform().position().y;
+        float peak = ground;
+        auto frame = [&] {
+            f.tw.step();
+            peak = std::max(peak, f.animal->transform().position().y);
+        };
+        // A tap between two physics steps starts nothing; the next one does.
+        const float before = motor.jumping.lastStartTime;
+        for (int tries = 0; tries < 4 && motor.jumping.lastStartTime == before; ++tries) {
+            eng::touch().press("Jump");
+            frame();
+            eng::touch().release("Jump");
+            frame();
+        }
+        ASSERT_NE(motor.jumping.lastStartTime, before) << "no tap started a jump";
+        for (int i = 0; i < static_cast<int>(fps * 1.5f); ++i) frame();
+        EXPECT_GT(peak - ground, 0.95f * motor.jumping.baseHeight);
+        EXPECT_NEAR(f.animal->transform().position().y, ground, 0.02f) << "landed again";
+    }
 }
 
 TEST_P(AnimalsTest, SkinChosenInTheShopIsTheOneShown) {
