@@ -201,10 +201,15 @@ eng::Routine gameplay::failwind() {
     TagPlayer(false);
 }
 
+void gameplay::storeNextMission() {
+    if (missionWon_ == 0) missionWon_ = Currentlevel;
+    eng::prefs().setInt(keys::Level, missionWon_ + 1);
+    Currentlevel = eng::prefs().getInt(keys::Level, 0);
+}
+
 void gameplay::CompleteMission() {
     eng::time().timeScale = 1.f;
-    eng::prefs().setInt(keys::Level, Currentlevel + 1);
-    Currentlevel = eng::prefs().getInt(keys::Level, 0);
+    storeNextMission();
     find = false;
     i = j = m = 0;
     eng::world().loadScene(eng::world().activeScene().name);
@@ -238,6 +243,11 @@ void gameplay::Restart() {
 }
 
 void gameplay::mainmenu() { eng::world().loadScene(kMainMenuBuildIndex); }
+
+void gameplay::CompleteMissionToMenu() {
+    storeNextMission();
+    mainmenu();
+}
 
 void gameplay::ifVideoWatched() {
     eng::prefs().setInt(keys::AttackCount, kVideoAttackCount);
@@ -380,6 +390,7 @@ PROWL_COMPONENT(gameplay) {
     r.method<&gameplay::Resume>("Resume");
     r.method<&gameplay::Restart>("Restart");
     r.method<&gameplay::mainmenu>("mainmenu");
+    r.method<&gameplay::CompleteMissionToMenu>("CompleteMissionToMenu");
     r.method<&gameplay::ifVideoWatched>("ifVideoWatched");
     r.method<&gameplay::NowatchVideo>("NowatchVideo");
     r.method<&gameplay::GoToShop>("GoToShop");

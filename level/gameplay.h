@@ -149,11 +149,16 @@ public:
     eng::Routine successwait();
     eng::Routine failwind();
 
+    // Next mission: stores the mission after the one won and reloads the map. Pressed again
+    // before the reload (or after CompleteMissionToMenu) it stores the same number.
     void CompleteMission();
     void exit();
     void Resume();
     void Restart();
     void mainmenu();
+    // The success panel's main menu: a mission won stays won, so it stores what
+    // CompleteMission stores, then opens the main menu.
+    void CompleteMissionToMenu();
     void ifVideoWatched();
     void NowatchVideo();
     void GoToShop();
@@ -184,8 +189,11 @@ private:
     void requestInterstitial();
     void refreshTotalScore();
     void showPlayHud(bool on);
+    // "Level" = the mission won + 1, the same number however often it is called.
+    void storeNextMission();
 
     bool doubleRewardAsked_ = false;
+    int missionWon_ = 0;  // the mission whose win was stored; 0 until then
 };
 
 }  // namespace prowl

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "engine/core/Reflect.h"
 #include "engine/core/Time.h"
@@ -208,6 +209,25 @@ TEST_F(LevelCoreTest, BothCreaturesKilledInOneFrameWinMissionOne) {
     EXPECT_EQ(eng::funds().balance(keys::Coins), coins + 2 * gameplay::kKillCoins);
     tw.stepSeconds(3.1f);
     EXPECT_TRUE(at("Canvas/SuccessPanel").activeInHierarchy());
+}
+
+// A mission won is won: leaving the success panel by the main menu stores the next mission as
+// "Next mission" does, and "Next mission" pressed twice before the reload still moves on by one.
+TEST_F(LevelCoreTest, EveryWayOffTheSuccessPanelKeepsTheWin) {
+    const std::vector<std::vector<const char*>> presses = {{"MainMenuButton"}, {"NextButton", "NextButton"}};
+    for (const auto& buttons : presses) {
+        SCOPED_TRACE(std::string(buttons.front()) + " x" + std::to_string(buttons.size()));
+        play(0, 1);
+        for (const char* w : {"Wolf1", "Wolf2"}) {
+            status(*eng::find(w)).OnDamage(1000, 0);
+            tw.step();
+        }
+        tw.stepSeconds(3.1f);
+        ASSERT_TRUE(at("Canvas/SuccessPanel").activeInHierarchy());
+        for (const char* b : buttons) EXPECT_TRUE(eng::ui::click(at(std::string("Canvas/SuccessPanel/") + b)));
+        tw.step(2);
+        EXPECT_EQ(eng::prefs().getInt(keys::Level, 0), 2);
+    }
 }
 
 // The success panel's double reward is a rewarded video, asked for once per win and paid when it
