@@ -1,5 +1,7 @@
 #include "level/gameplay.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 
@@ -32,10 +34,10 @@ void setText(const eng::Ref<eng::Text>& t, const std::string& s) {
 
 }  // namespace
 
-float gameplay::progressStep(int mission) {
+int gameplay::progressPercent(int mission) {
     for (const ProgressStep& s : kProgressSteps)
-        if (mission >= s.firstMission && mission <= s.lastMission) return s.step;
-    return 0.f;
+        if (mission >= s.firstMission && mission <= s.lastMission) return s.percent;
+    return 0;
 }
 
 std::span<const int> gameplay::missionEnemies(int mission) {
@@ -161,11 +163,16 @@ void gameplay::update() {
         kills = eng::mathf::addSaturated(kills, deaths);
         // Every death is a kill: one step of the bar and its coins each.
         for (int k = 0; k < deaths; ++k) {
-            if (eng::Image* bar = lvlimg.get()) bar->setFillAmount(bar->fillAmount() + progressStep(Currentlevel));
             addScore(kKillCoins);
             eng::funds().add(keys::Coins, kKillCoins);
         }
-        if (eng::Image* bar = lvlimg.get()) setText(lvltxt, generalText(bar->fillAmount() * 100.f) + "%");
+        if (eng::Image* bar = lvlimg.get()) {
+            // Bar and text follow the kills made, so the text is the exact percentage (90, not
+            // the 90.00001 that adding the step up would give) and the bar fills at exactly 1.
+            const int64_t percent = std::min<int64_t>(100, static_cast<int64_t>(kills) * progressPercent(Currentlevel));
+            bar->setFillAmount(static_cast<float>(percent) / 100.f);
+            setText(lvltxt, std::to_string(percent) + "%");
+        }
     }
     if (lvlimg && lvlimg->fillAmount() >= 1.f && j == 0) {
         eng::Log::info(generalText(lvlimg->fillAmount()));

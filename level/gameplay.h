@@ -43,14 +43,14 @@ inline constexpr std::span<const int> kMissionEnemyTable[] = {kMission1Enemies, 
 inline constexpr int kWholeRosterFirstMission = 10;
 inline constexpr int kLastMission = 20;
 
-// Mission bar progress per kill; the bar is full (mission won) at 1.
+// Mission bar progress per kill, in percent of the bar; the bar is full (mission won) at 100.
 struct ProgressStep {
     int firstMission;
     int lastMission;
-    float step;
+    int percent;
 };
-inline constexpr ProgressStep kProgressSteps[] = {{1, 1, 0.8f}, {2, 2, 0.5f},  {3, 4, 0.3f},
-                                                  {5, 6, 0.2f}, {7, 14, 0.1f}, {15, 20, 0.05f}};
+inline constexpr ProgressStep kProgressSteps[] = {{1, 1, 80}, {2, 2, 50},  {3, 4, 30},
+                                                  {5, 6, 20}, {7, 14, 10}, {15, 20, 5}};
 
 class gameplay : public eng::Component {
 public:
@@ -133,8 +133,8 @@ public:
     eng::Ref<eng::GameObject> sky;
     float time = 0;
 
-    // Bar progress of one kill on this mission; 0 outside the table.
-    static float progressStep(int mission);
+    // Bar progress of one kill on this mission in percent; 0 outside the table.
+    static int progressPercent(int mission);
     // Roster indices a mission activates; missions 10–20 take the whole roster instead
     // (see activatesWholeRoster), every other number none.
     static std::span<const int> missionEnemies(int mission);

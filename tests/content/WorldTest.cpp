@@ -14,6 +14,7 @@
 #include "engine/core/World.h"
 #include "engine/data/SceneLoader.h"
 #include "engine/store/Stores.h"
+#include "engine/ui/UI.h"
 #include "level/Keys.h"
 #include "level/StatusC.h"
 #include "level/TeleporterC.h"
@@ -140,6 +141,28 @@ TEST_P(WorldTest, TheGateOpensTheOtherMapAtItsArrivalPoint) {
     // No other gate sits on the arrival point, so the player is not bounced straight back.
     tw.step(10);
     EXPECT_EQ(tw.world().activeScene().name, other);
+}
+
+// The mission bar's text is the exact share of the kills made: 70, not 70.00001.
+TEST_P(WorldTest, TheBarShowsTheExactPercentageOfTheKillsMade) {
+    struct Case {
+        int mission;
+        int percentPerKill;
+    };
+    for (Case c : {Case{7, 10}, Case{15, 5}}) {
+        SCOPED_TRACE("mission " + std::to_string(c.mission));
+        open(GetParam(), c.mission);
+        std::vector<eng::GameObject*> out;
+        for (eng::GameObject* e : roster())
+            if (e && e->activeInHierarchy()) out.push_back(e);
+        const eng::Text& text = *gameplay::ins->lvltxt;
+        for (int k = 1; k * c.percentPerKill < 100; ++k) {
+            ASSERT_LT(static_cast<size_t>(k), out.size());
+            out[static_cast<size_t>(k - 1)]->getComponent<StatusC>()->OnDamage(100000, 0);
+            tw.step();
+            EXPECT_EQ(text.text, std::to_string(k * c.percentPerKill) + "%");
+        }
+    }
 }
 
 // Whatever kills the animal, both revives bring it back where it fell, clear of the bog or the
