@@ -336,6 +336,17 @@ void gameplay::TipsClick() {
 
 void gameplay::CloseTips() { setActive(TipsObj, false); }
 
+void gameplay::ShowNotice(std::string text) {
+    setText(infotxt, text);
+    setActive(infoCanvas, true);
+    startRoutine(hideNotice(++noticeSerial_));
+}
+
+eng::Routine gameplay::hideNotice(int serial) {
+    co_await eng::Seconds(kNoticeSeconds);
+    if (serial == noticeSerial_) setActive(infoCanvas, false);
+}
+
 PROWL_COMPONENT(gameplay) {
     r.field<&gameplay::TipsObj>("TipsObj");
     r.field<&gameplay::healthCanvas>("healthCanvas");
@@ -409,6 +420,7 @@ PROWL_COMPONENT(gameplay) {
     r.method<&gameplay::DoubleRewardVideo>("DoubleRewardVideo");
     r.method<&gameplay::TipsClick>("TipsClick");
     r.method<&gameplay::CloseTips>("CloseTips");
+    r.method<&gameplay::ShowNotice>("ShowNotice");
     r.method<&gameplay::SetEnemies>("SetEnemies");
     r.method<&gameplay::rateWindow>("rateWindow");
     r.method<&gameplay::FuriousSnake>("FuriousSnake");

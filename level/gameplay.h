@@ -70,6 +70,7 @@ public:
     static constexpr int kMainMenuBuildIndex = 1;
     static constexpr int kVideoRevive = 1;
     static constexpr int kVideoDoubleReward = 2;
+    static constexpr float kNoticeSeconds = 3.f;
 
     // Deaths of enemies and civilians since the last frame: several in one frame each count.
     static inline int Isdead = 0;
@@ -112,7 +113,7 @@ public:
     int lvlScore = 0;
     bool skybox = true;
     int kills = 0;  // runtime: enemies and civilians killed in this play-through
-    // Scene slots that no rule reads.
+    // Scene slots that no mission rule reads (infoCanvas and infotxt carry ShowNotice).
     float myTimer = 0;
     int EnemyLeft = 0;
     eng::Ref<eng::Text> EnemyLefttext;
@@ -173,6 +174,8 @@ public:
     void DoubleRewardVideo();
     void TipsClick();
     void CloseTips();
+    // A short message to the player: infotxt shows `text` on infoCanvas for kNoticeSeconds.
+    void ShowNotice(std::string text);
     void SetEnemies();
     void rateWindow() {}
     void FuriousSnake() {}
@@ -192,8 +195,11 @@ private:
     // "Level" = the mission won + 1, the same number however often it is called.
     void storeNextMission();
 
+    eng::Routine hideNotice(int serial);
+
     bool doubleRewardAsked_ = false;
-    int missionWon_ = 0;  // the mission whose win was stored; 0 until then
+    int noticeSerial_ = 0;  // the notice on show; an older one's timer leaves it up
+    int missionWon_ = 0;    // the mission whose win was stored; 0 until then
 };
 
 }  // namespace prowl

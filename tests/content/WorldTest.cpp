@@ -125,6 +125,7 @@ TEST_P(WorldTest, ACreatureWithATargetComesOverAndBites) {
 TEST_P(WorldTest, TheGateOpensTheOtherMapAtItsArrivalPoint) {
     const std::string map = GetParam();
     const std::string other = map == "Safari" ? "Jungle" : "Safari";
+    eng::prefs().setInt(keys::Purchase, 1);  // the jungle was bought in the map selection
     open(map, 1);
     TeleporterC* gate = eng::findObjectOfType<TeleporterC>();
     ASSERT_NE(gate, nullptr);
@@ -210,6 +211,32 @@ TEST_P(WorldTest, EitherReviveBringsTheAnimalBackAfterAnyHazardKillsIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Maps, WorldTest, ::testing::Values("Safari", "Jungle"));
+
+// The safari's gate opens the jungle only once it is bought: before that it says so and the
+// player stays in the safari.
+TEST_F(WorldTest, TheJungleGateStaysShutUntilTheJungleIsBought) {
+    open("Safari", 1);
+    TeleporterC* gate = eng::findObjectOfType<TeleporterC>();
+    ASSERT_NE(gate, nullptr);
+    const eng::Vec3 gateAt = gate->transform().position();
+    const eng::Vec3 before = gateAt + eng::Vec3{-6, 0, -6};
+    player().transform().setPosition(gateAt);
+    tw.step(3);
+    EXPECT_EQ(tw.world().activeScene().name, "Safari");
+    EXPECT_TRUE(player().activeInHierarchy());
+    const eng::GameObject& notice = *gameplay::ins->infoCanvas;
+    EXPECT_TRUE(notice.activeInHierarchy());
+    EXPECT_NE(gameplay::ins->infotxt->text.find("map selection"), std::string::npos) << gameplay::ins->infotxt->text;
+    tw.stepSeconds(3.1f);  // the notice shows for three seconds
+    EXPECT_FALSE(notice.activeSelf());
+
+    eng::prefs().setInt(keys::Purchase, 1);
+    player().transform().setPosition(before);
+    tw.step(3);
+    player().transform().setPosition(gateAt);
+    tw.step(3);
+    EXPECT_EQ(tw.world().activeScene().name, "Jungle");
+}
 
 // The practice clearing has two creatures for all 25 roster slots: whatever mission is stored,
 // both come out.
