@@ -390,7 +390,10 @@ void AttackTriggerC::Aiming() {
     auto* cam = Maincam->getComponent<eng::Camera>();
     if (!cam) return;
     eng::Ray ray = cam->viewportPointToRay({0.5f, 0.5f});
-    if (auto hit = eng::physics::raycast(ray.origin, ray.direction)) attackPoint->transform().lookAt(hit->point);
+    // The ray passes through the animal itself: from behind it, its own body is under the
+    // screen centre, and aiming at that would turn the attack point around.
+    if (auto hit = eng::physics::raycast(ray.origin, ray.direction, gameObject()))
+        attackPoint->transform().lookAt(hit->point);
     else attackPoint->transform().setRotation(Maincam->transform().rotation());
 }
 

@@ -159,18 +159,15 @@ void Session::observe() {
     gameplay* gp = gameplay::ins.get();
     if (gp != lastController_) {
         lastController_ = gp;
-        lastFill_ = gp && gp->lvlimg ? gp->lvlimg->fillAmount() : 0;
+        lastKills_ = gp ? gp->kills : 0;
         successUp_ = failUp_ = false;
         if (gp) outcome_ = "running";  // a new mission (or a restart) begins
     }
     if (!gp) return;
     mission_ = gp->Currentlevel;
     lvlScore_ = gp->lvlScore;
-    if (gp->lvlimg) {
-        float fill = gp->lvlimg->fillAmount();
-        if (fill > lastFill_) ++kills_;
-        lastFill_ = fill;
-    }
+    kills_ += gp->kills - lastKills_;  // every death, also two in one frame or past a full bar
+    lastKills_ = gp->kills;
     bool success = gp->Success && gp->Success->activeInHierarchy();
     bool fail = gp->fail && gp->fail->activeInHierarchy();
     if (success && !successUp_) {

@@ -88,7 +88,7 @@ private:
     int mission_ = 0;
     int lvlScore_ = 0;
     int levelAtWin_ = 0;
-    float lastFill_ = 0;
+    int lastKills_ = 0;
     bool successUp_ = false, failUp_ = false;
     const void* lastController_ = nullptr;
     std::string outcome_ = "running";

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 
 #include "engine/core/FieldTypes.h"
 #include "engine/core/World.h"
@@ -265,6 +266,7 @@ uint8_t CharacterController::move(Vec3 motion) {
     if (gPhysics) sys().flush();
     if (!gPhysics || !body_) {
         transform().setPosition(transform().position() + motion);
+        hitNormals_.clear();
         return flags_ = kCollidedNone;
     }
     Vec3 before = transform().position();
@@ -283,6 +285,7 @@ uint8_t CharacterController::move(Vec3 motion) {
     flags_ = r.flags;
     groundNormal_ = r.groundNormal;
     normals_.assign(r.normals.begin(), r.normals.end());
+    hitNormals_.assign(r.hitNormals.begin(), r.hitNormals.end());
     float dt = time().deltaTime;
     velocity_ = dt > 0 ? (r.position - before) / dt : Vec3{};
     return flags_;
@@ -342,6 +345,24 @@ std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction, float maxDistance
     return toHit(sys().pw.raycast(origin, direction, maxDistance, layerMask, false));
 }
 
+std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction, const GameObject& ignore, float maxDistance,
+                                  uint32_t layerMask) {
+    if (!gPhysics) return std::nullopt;
+    sys().flush();
+    static thread_local std::vector<phys::BodyId> own;
+    static thread_local std::vector<Collider*> colliders;
+    own.clear();
+    auto gather = [](const GameObject& o, auto& self) -> void {
+        colliders.clear();
+        o.getComponents(colliders);
+        for (Collider* c : colliders)
+            if (c->body()) own.push_back(c->body());
+        for (const Transform* child : o.transform().children()) self(child->gameObject(), self);
+    };
+    gather(ignore, gather);
+    return toHit(sys().pw.raycast(origin, direction, maxDistance, layerMask, false, own));
+}
+
 std::optional<RaycastHit> linecast(Vec3 from, Vec3 to, uint32_t layerMask) {
     if (!gPhysics) return std::nullopt;
     sys().flush();
@@ -356,6 +377,38 @@ void overlapSphere(Vec3 center, float radius, std::vector<Collider*>& out, uint3
     sys().pw.overlapSphere(center, radius, ids, layerMask, true);
     for (phys::BodyId id : ids)
         if (Collider* c = sys().collider(sys().pw.desc(id).user)) out.push_back(c);
+}
+
+Vec3 pointOutside(const Collider& collider, Vec3 point, float clearance) {
+    if (!gPhysics) return point;
+    sys().flush();
+    if (!collider.body()) return point;
+    const phys::BodyDesc& d = sys().pw.desc(collider.body());
+    const phys::WorldShape w = phys::makeWorldShape(d.shape, d.position, d.rotation, d.scale);
+    // Two horizontal directions and the half extent of the footprint along each.
+    Vec3 centre = w.center, dir[2] = {{1, 0, 0}, {0, 0, 1}};
+    float half[2];
+    if (w.type == phys::ShapeType::Box && std::fabs(w.axes[1].y) > 0.999f) {
+        dir[0] = Vec3(w.axes[0].x, 0, w.axes[0].z).normalized();
+        dir[1] = Vec3(w.axes[2].x, 0, w.axes[2].z).normalized();
+        half[0] = w.half.x;
+        half[1] = w.half.z;
+    } else {
+        const phys::Aabb box = phys::shapeAabb(w);
+        centre = (box.min + box.max) * 0.5f;
+        half[0] = (box.max.x - box.min.x) * 0.5f;
+        half[1] = (box.max.z - box.min.z) * 0.5f;
+    }
+    const Vec3 rel = point - centre;
+    int side = 0;
+    float along[2], gap[2];
+    for (int k = 0; k < 2; ++k) {
+        along[k] = Vec3::dot(rel, dir[k]);
+        gap[k] = half[k] + clearance - std::fabs(along[k]);
+        if (gap[k] <= 0) return point;  // already clear along this direction
+        if (gap[k] < gap[side]) side = k;
+    }
+    return point + dir[side] * (along[side] < 0 ? -gap[side] : gap[side]);
 }
 
 void ignoreCollision(Collider* a, Collider* b, bool ignore) {

@@ -13,7 +13,7 @@
 // - vertical pass: surfaces facing up or down push vertically, so standing on a slope
 //   does not creep downhill.
 // Flags come from real penetrations during the passes plus everything within
-// skinWidth of the final capsule.
+// skinWidth of the final capsule; the penetrations alone are reported as hit normals.
 
 #include <algorithm>
 #include <cmath>
@@ -208,7 +208,9 @@ MoveResult PhysicsWorld::moveCharacter(BodyId character, Vec3 motion, const Char
         }
     }
     Log touches;
-    if (m.slide(pos, Vec3{0, motion.y, 0}, Pass::Vertical, &log, &touches)) {
+    const bool settled = m.slide(pos, Vec3{0, motion.y, 0}, Pass::Vertical, &log, &touches);
+    for (int i = 0; i < log.n; ++i) res.hitNormals.push_back(log.hits[i].normal);
+    if (settled) {
         for (int i = 0; i < touches.n; ++i) log.addHit(touches.hits[i]);
     } else {
         m.probe(pos, log);

@@ -178,7 +178,7 @@ bool PhysicsWorld::collisionIgnored(BodyId a, BodyId b) const {
 }
 
 std::optional<RayHit> PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask,
-                                            bool hitTriggers) const {
+                                            bool hitTriggers, std::span<const BodyId> ignore) const {
     Vec3 dir = direction.normalized();
     if (dir == Vec3{} || !(maxDistance >= 0)) return std::nullopt;
     RayHit hit;
@@ -186,6 +186,7 @@ std::optional<RayHit> PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float m
     RaySlabs slabs(origin, dir);
     broad_.raycast(origin, dir, maxDistance, [&](const Broadphase::Ref& ref, float& best) {
         if (!tagPasses(ref.tag, layerMask, hitTriggers) || !slabs.hits(ref.box, best)) return;
+        if (!ignore.empty() && std::find(ignore.begin(), ignore.end(), ref.id) != ignore.end()) return;
         float t;
         Vec3 n;
         if (!rayShape(hot_[ref.slot].shape, origin, dir, best, t, n)) return;

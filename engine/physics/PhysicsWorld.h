@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "engine/math/Quat.h"
@@ -82,7 +83,8 @@ struct MoveResult {
     Vec3 position{};
     Vec3 groundNormal{0, 1, 0};
     bool grounded = false;
-    NormalList normals;  // every contact normal of this move
+    NormalList normals;     // every contact normal of this move
+    NormalList hitNormals;  // of those, the surfaces the move itself ran into (not merely within skin at its end)
     BodyId groundBody = 0;
 };
 
@@ -138,9 +140,10 @@ public:
     void ignoreCollision(BodyId a, BodyId b, bool ignore = true);
     bool collisionIgnored(BodyId a, BodyId b) const;
 
-    // Queries. Triggers are skipped unless asked for. Layer mask bit i = layer i.
+    // Queries. Triggers are skipped unless asked for. Layer mask bit i = layer i. A ray passes
+    // through the bodies listed in `ignore` (a caster's own bodies).
     std::optional<RayHit> raycast(Vec3 origin, Vec3 direction, float maxDistance = INFINITY, uint32_t layerMask = ~0u,
-                                  bool hitTriggers = false) const;
+                                  bool hitTriggers = false, std::span<const BodyId> ignore = {}) const;
     std::optional<RayHit> linecast(Vec3 from, Vec3 to, uint32_t layerMask = ~0u, bool hitTriggers = false) const;
     // Appends every body whose shape touches the sphere; no allocation once `out` has capacity.
     void overlapSphere(Vec3 center, float radius, std::vector<BodyId>& out, uint32_t layerMask = ~0u,
