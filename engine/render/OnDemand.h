@@ -41,7 +41,9 @@ public:
         waiting_.push_back(p);
     }
     // Drops `p` without running it (it is going away).
-    void forget(const Producer<T>* p) { waiting_.erase(std::remove(waiting_.begin(), waiting_.end(), p), waiting_.end()); }
+    void forget(const Producer<T>* p) {
+        waiting_.erase(std::remove(waiting_.begin(), waiting_.end(), p), waiting_.end());
+    }
     bool waiting() const { return !waiting_.empty(); }
     // Runs the waiting producers into `target`, oldest first, and clears the list.
     void settle(T& target) {
