@@ -23,7 +23,9 @@ using detail::tagShape;
 using detail::tagTrigger;
 
 PhysicsWorld::PhysicsWorld(const WorldConfig& config)
-    : config_(config), broad_(config.cellSize, config.largeBodyCells) {
+    : config_(config),
+      broad_(config.cellSize, config.largeBodyCells),
+      triggers_(config.cellSize, config.largeBodyCells) {
     idToSlot_.push_back(kNoSlot);  // id 0
 }
 
@@ -41,18 +43,31 @@ const PhysicsWorld::Body* PhysicsWorld::find(BodyId id) const {
 
 bool PhysicsWorld::valid(BodyId id) const { return find(id) != nullptr; }
 
+void PhysicsWorld::place(uint32_t slot) {
+    const Body& b = bodies_[slot];
+    const Aabb box = shapeAabb(hot_[slot].shape);
+    const uint32_t tag = tagOf(b.desc);
+    broad_.update(slot, box, tag, b.id);
+    if (b.desc.isTrigger) triggers_.update(slot, box, tag, b.id);
+}
+
+void PhysicsWorld::unplace(uint32_t slot) {
+    broad_.erase(slot);
+    triggers_.erase(slot);
+}
+
 void PhysicsWorld::refresh(uint32_t slot) {
     Body& b = bodies_[slot];
     WorldShape& shape = hot_[slot].shape;
     shape = makeWorldShape(b.desc.shape, b.desc.position, b.desc.rotation, b.desc.scale, &b.offsets);
-    if (b.enabled) broad_.update(slot, shapeAabb(shape), tagOf(b.desc), b.id);
+    if (b.enabled) place(slot);
 }
 
 void PhysicsWorld::refreshMoved(uint32_t slot) {
     Body& b = bodies_[slot];
     WorldShape& shape = hot_[slot].shape;
     moveWorldShape(shape, b.desc.position, b.offsets);
-    if (b.enabled) broad_.update(slot, shapeAabb(shape), tagOf(b.desc), b.id);
+    if (b.enabled) place(slot);
 }
 
 BodyId PhysicsWorld::add(const BodyDesc& desc) {
@@ -83,7 +98,7 @@ void PhysicsWorld::remove(BodyId id) {
     if (slot == kNoSlot) return;
     Body& b = bodies_[slot];
     for (BodyId other : b.ignored) ignoreCollision(id, other, false);
-    broad_.erase(slot);
+    unplace(slot);
     b = Body{};
     hot_[slot] = Hot{};
     idToSlot_[id] = kNoSlot;
@@ -96,7 +111,7 @@ void PhysicsWorld::setEnabled(BodyId id, bool enabled) {
     if (slot == kNoSlot || bodies_[slot].enabled == enabled) return;
     bodies_[slot].enabled = enabled;
     if (enabled) refresh(slot);
-    else broad_.erase(slot);
+    else unplace(slot);
 }
 
 bool PhysicsWorld::enabled(BodyId id) const {
@@ -128,8 +143,12 @@ void PhysicsWorld::setShape(BodyId id, const Shape& shape) {
 void PhysicsWorld::setTrigger(BodyId id, bool isTrigger) {
     uint32_t slot = slotOf(id);
     if (slot == kNoSlot) return;
-    bodies_[slot].desc.isTrigger = isTrigger;
-    broad_.setTag(slot, tagOf(bodies_[slot].desc));  // no-op while disabled
+    Body& b = bodies_[slot];
+    b.desc.isTrigger = isTrigger;
+    broad_.setTag(slot, tagOf(b.desc));  // no-op while disabled
+    if (!b.enabled) return;
+    if (isTrigger) triggers_.update(slot, broad_.aabb(slot), tagOf(b.desc), b.id);
+    else triggers_.erase(slot);
 }
 
 void PhysicsWorld::setScale(BodyId id, Vec3 scale) {
@@ -272,7 +291,9 @@ void PhysicsWorld::computeTriggers(std::vector<TriggerEvent>& out) {
         const Body& a = bodies_[slot];
         if (!a.alive || !a.enabled || !movesOnItsOwn(a.desc.kind)) continue;
         const WorldShape& aShape = hot_[slot].shape;
-        broad_.query(broad_.aabb(slot), [&](const Broadphase::Ref& ref) {
+        // A pair needs a trigger on one side: a body that is none only meets triggers.
+        const Broadphase& others = a.desc.isTrigger ? broad_ : triggers_;
+        others.query(broad_.aabb(slot), [&](const Broadphase::Ref& ref) {
             uint32_t other = ref.slot;
             if (other == slot) return;
             if (!a.desc.isTrigger && !tagTrigger(ref.tag)) return;
