@@ -16,7 +16,7 @@ namespace {
 // Coroutine frames of the game's sequences are small and short-lived; a free list
 // per 64-byte size class makes starting one cheap and keeps the heap quiet.
 constexpr size_t kClass = 64;
-constexpr size_t kClasses = 16;  // frames up to 1 KiB are pooled
+constexpr size_t kClasses = 64;  // frames up to 4 KiB are pooled (a skill sequence takes over 1 KiB)
 
 struct FreeNode {
     FreeNode* next;

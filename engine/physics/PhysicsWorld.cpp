@@ -48,12 +48,32 @@ void PhysicsWorld::place(uint32_t slot) {
     const Aabb box = shapeAabb(hot_[slot].shape);
     const uint32_t tag = tagOf(b.desc);
     broad_.update(slot, box, tag, b.id);
-    if (b.desc.isTrigger) triggers_.update(slot, box, tag, b.id);
+    if (b.desc.isTrigger) {
+        triggers_.update(slot, box, tag, b.id);
+        listTrigger(slot, true);
+    }
 }
 
 void PhysicsWorld::unplace(uint32_t slot) {
     broad_.erase(slot);
     triggers_.erase(slot);
+    listTrigger(slot, false);
+}
+
+void PhysicsWorld::listTrigger(uint32_t slot, bool on) {
+    if (triggerPos_.size() <= slot) triggerPos_.resize(slot + 1, -1);
+    int32_t& pos = triggerPos_[slot];
+    if (on == (pos >= 0)) return;
+    if (on) {
+        pos = int32_t(triggerList_.size());
+        triggerList_.push_back(slot);
+        return;
+    }
+    uint32_t last = triggerList_.back();
+    triggerList_[size_t(pos)] = last;
+    triggerPos_[last] = pos;
+    triggerList_.pop_back();
+    pos = -1;
 }
 
 void PhysicsWorld::refresh(uint32_t slot) {
@@ -149,6 +169,7 @@ void PhysicsWorld::setTrigger(BodyId id, bool isTrigger) {
     if (!b.enabled) return;
     if (isTrigger) triggers_.update(slot, broad_.aabb(slot), tagOf(b.desc), b.id);
     else triggers_.erase(slot);
+    listTrigger(slot, isTrigger);
 }
 
 void PhysicsWorld::setScale(BodyId id, Vec3 scale) {
@@ -291,9 +312,7 @@ void PhysicsWorld::computeTriggers(std::vector<TriggerEvent>& out) {
         const Body& a = bodies_[slot];
         if (!a.alive || !a.enabled || !movesOnItsOwn(a.desc.kind)) continue;
         const WorldShape& aShape = hot_[slot].shape;
-        // A pair needs a trigger on one side: a body that is none only meets triggers.
-        const Broadphase& others = a.desc.isTrigger ? broad_ : triggers_;
-        others.query(broad_.aabb(slot), [&](const Broadphase::Ref& ref) {
+        auto visit = [&](const Broadphase::Ref& ref) {
             uint32_t other = ref.slot;
             if (other == slot) return;
             if (!a.desc.isTrigger && !tagTrigger(ref.tag)) return;
@@ -304,7 +323,20 @@ void PhysicsWorld::computeTriggers(std::vector<TriggerEvent>& out) {
             if (!shapeContact(aShape, hot_[other].shape, 0.f, c)) return;
             if (a.desc.isTrigger) nextPairs_.push_back({a.id, b.id, a.desc.user, b.desc.user});
             if (b.desc.isTrigger) nextPairs_.push_back({b.id, a.id, b.desc.user, a.desc.user});
-        });
+        };
+        // A pair needs a trigger on one side: a body that is none only meets triggers. The
+        // pairs are sorted below, so the order they are found in does not matter.
+        const Aabb& box = broad_.aabb(slot);
+        if (a.desc.isTrigger) {
+            broad_.query(box, visit);
+        } else if (triggerList_.size() > kFewTriggers) {
+            triggers_.query(box, visit);
+        } else {
+            for (uint32_t t : triggerList_) {
+                const Aabb& tb = broad_.aabb(t);
+                if (tb.overlaps(box)) visit({tb, t, tagOf(bodies_[t].desc), bodies_[t].id});
+            }
+        }
     }
     std::sort(nextPairs_.begin(), nextPairs_.end());
     size_t i = 0, j = 0;
