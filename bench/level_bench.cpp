@@ -39,7 +39,8 @@ std::vector<eng::GameObject*> creatures(eng::World& w) {
 // Copies k - 1 of every creature around it, on a ring of kSpacing.
 void repeatRoster(eng::World& w, int k) {
     const std::vector<eng::GameObject*> originals = creatures(w);
-    const eng::Vec3 ring[] = {{1, 0, 0}, {0, 0, 1}, {-1, 0, 0}, {0, 0, -1}, {1, 0, 1}, {-1, 0, 1}, {-1, 0, -1}, {1, 0, -1}};
+    const eng::Vec3 ring[] = {{1, 0, 0}, {0, 0, 1},  {-1, 0, 0},  {0, 0, -1},
+                              {1, 0, 1}, {-1, 0, 1}, {-1, 0, -1}, {1, 0, -1}};
     for (int copy = 1; copy < k; ++copy) {
         for (eng::GameObject* o : originals) {
             const eng::Transform& t = o->transform();
