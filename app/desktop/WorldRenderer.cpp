@@ -442,6 +442,7 @@ void WorldRenderer::collect(const eng::World& w) {
         eng::Color col = kMeshDefault;
         if (r && !r->sharedMaterials.empty() && r->sharedMaterials[0]) col = r->sharedMaterials[0]->color();
         const eng::Transform& t = o.transform();
+        mf->sharedMesh->settle();
         if (GpuMesh* m = meshFor(*mf->sharedMesh, mf)) {
             add(m, eng::Mat4::trs(t.position(), t.rotation().normalized(), t.lossyScale()), col);
             ++stats_.meshes;

@@ -39,6 +39,8 @@ public:
     // Colliders enabled since the last physics use: their bodies are made on first use, so
     // code that sets a collider's size right after adding it gets the shape it asked for.
     std::vector<Ref<Collider>> pending;
+    std::vector<Ref<Collider>> flushing;  // pending, while its bodies are made
+    std::vector<Pair> leaving;            // scratch of leaveAll
     void flush();
 
     Collider* collider(uint64_t user) const {
@@ -75,7 +77,8 @@ void PhysicsSystem::dispatch(Collider& a, Collider& b, phys::TriggerPhase phase)
 
 void PhysicsSystem::leaveAll(Collider& c) {
     // A collider that goes away leaves its volumes with an exit, while both sides still exist.
-    std::vector<Pair> leaving;
+    // An exit handler may take another collider away, so this one's pairs are taken out first.
+    size_t from = leaving.size();
     for (auto it = pairs.begin(); it != pairs.end();) {
         if (it->trigger.get() == &c || it->other.get() == &c) {
             leaving.push_back(*it);
@@ -84,16 +87,19 @@ void PhysicsSystem::leaveAll(Collider& c) {
             ++it;
         }
     }
-    for (auto& p : leaving)
+    for (size_t i = from; i < leaving.size(); ++i) {
+        Pair p = leaving[i];
         if (p.trigger && p.other) dispatch(*p.trigger, *p.other, phys::TriggerPhase::Exit);
+    }
+    leaving.resize(from);
 }
 
 void PhysicsSystem::flush() {
-    if (pending.empty()) return;
-    std::vector<Ref<Collider>> now;
-    now.swap(pending);
-    for (auto& c : now)
+    if (pending.empty() || !flushing.empty()) return;  // not again from a body being made
+    flushing.swap(pending);
+    for (auto& c : flushing)
         if (Collider* col = c.get(); col && col->isActiveAndEnabled()) col->createBody();
+    flushing.clear();
 }
 
 void PhysicsSystem::physicsStep(World&, float dt) {

@@ -37,8 +37,19 @@ struct Hit {
 
 struct Log {
     static constexpr int kCap = NormalList::kCapacity;
-    Hit hits[kCap];
+    // Only the first n are ever read, so the rest stays unset: a move makes several logs.
+    union {
+        Hit hits[kCap];
+    };
     int n = 0;
+
+    Log() {}
+    Log(const Log& o) : n(o.n) { std::copy(o.hits, o.hits + o.n, hits); }
+    Log& operator=(const Log& o) {
+        n = o.n;
+        std::copy(o.hits, o.hits + o.n, hits);
+        return *this;
+    }
 
     void addHit(const Hit& h) {
         for (int i = 0; i < n; ++i)

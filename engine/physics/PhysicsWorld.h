@@ -190,10 +190,21 @@ private:
     uint32_t slotOf(BodyId id) const;
     void refresh(uint32_t slot);       // world shape and broad-phase entry after a change
     void refreshMoved(uint32_t slot);  // the same when only the position changed
+    void place(uint32_t slot);         // the broad-phase entries of an enabled body from its world shape
+    void unplace(uint32_t slot);
     void gatherMoveCandidates(const Body& self, uint32_t selfSlot, const Aabb& box);
 
     WorldConfig config_;
     Broadphase broad_;
+    // The enabled triggers again, on their own: a moving body that is no trigger looks for
+    // trigger pairs here, among a handful of entries instead of every body near it.
+    Broadphase triggers_;
+    // The same triggers as a flat list (and each one's place in it, by slot): while they are
+    // few, testing every box beats a broad-phase query.
+    std::vector<uint32_t> triggerList_;
+    std::vector<int32_t> triggerPos_;
+    static constexpr size_t kFewTriggers = 32;
+    void listTrigger(uint32_t slot, bool on);
     std::vector<Body> bodies_;  // by slot
     std::vector<Hot> hot_;      // by slot
     std::vector<uint32_t> freeSlots_;

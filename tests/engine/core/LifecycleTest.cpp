@@ -273,3 +273,76 @@ TEST(Lifecycle, SendMessageReachesEveryComponentWithTheMethod) {
     EXPECT_EQ(h1.got + h2.got, 4);
     EXPECT_EQ(a.sendMessage("Nobody"), 0);
 }
+
+namespace {
+
+// Starts a stepping sequence from the hook it is told to, and records the frame of each step.
+class Stepper : public Component {
+public:
+    enum class From { Update, LateUpdate, Outside, Sequence };
+    From from = From::Update;
+    bool zeroSeconds = false;  // waits Seconds(0) instead of NextFrame
+    bool armed = false;
+    std::vector<int64_t> frames;
+    Component* victim = nullptr;  // its sequences are stopped by this one's first step
+
+    void update() override { fire(From::Update); }
+    void lateUpdate() override { fire(From::LateUpdate); }
+    void fire(From at) {
+        // A sequence that starts another is itself started from update.
+        if (!armed || from == From::Outside || at != (from == From::LateUpdate ? From::LateUpdate : From::Update))
+            return;
+        armed = false;
+        startRoutine(from == From::Sequence ? outer() : steps());
+    }
+    Routine outer() {
+        co_await NextFrame();
+        startRoutine(steps());
+    }
+    Routine steps() {
+        for (int k = 0; k < 3; ++k) {
+            frames.push_back(time().frameCount);
+            if (victim) victim->stopAllRoutines();
+            if (zeroSeconds) co_await Seconds(0);
+            else co_await NextFrame();
+        }
+    }
+};
+
+}  // namespace
+
+PROWL_COMPONENT(Stepper) {}
+
+TEST(Lifecycle, SequencesResumeTheFrameAfterTheyWaitWhereverTheyStart) {
+    using From = Stepper::From;
+    for (bool zero : {false, true}) {
+        for (From from : {From::Update, From::LateUpdate, From::Outside, From::Sequence}) {
+            SCOPED_TRACE(testing::Message() << "from " << int(from) << (zero ? ", Seconds(0)" : ", NextFrame"));
+            test::TestWorld tw;
+            Stepper& s = tw.object("s").addComponent<Stepper>();
+            s.from = from;
+            s.zeroSeconds = zero;
+            tw.step(3);
+            s.armed = true;
+            if (from == From::Outside) s.startRoutine(s.steps());
+            tw.step(5);
+            // Started in frame 4 (outside a frame: after frame 3), or one frame later from a sequence.
+            const int64_t first = from == From::Outside ? 3 : from == From::Sequence ? 5 : 4;
+            EXPECT_EQ(s.frames, (std::vector<int64_t>{first, first + 1, first + 2}));
+        }
+    }
+}
+
+TEST(Lifecycle, SequenceStoppedEarlierInTheSamePassDoesNotResume) {
+    test::TestWorld tw;
+    Stepper& stopper = tw.object("stopper").addComponent<Stepper>();
+    Stepper& victim = tw.object("victim").addComponent<Stepper>();
+    tw.step();
+    stopper.startRoutine(stopper.steps());  // first in the list
+    stopper.victim = &victim;
+    victim.startRoutine(victim.steps());
+    ASSERT_EQ(victim.frames.size(), 1u);
+    tw.step(3);  // the stopper's next step stops the victim's, due in the same pass
+    EXPECT_EQ(victim.frames.size(), 1u);
+    EXPECT_EQ(stopper.frames.size(), 3u);
+}
