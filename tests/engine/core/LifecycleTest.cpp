@@ -318,7 +318,7 @@ TEST(Lifecycle, SequencesResumeTheFrameAfterTheyWaitWhereverTheyStart) {
     for (bool zero : {false, true}) {
         for (From from : {From::Update, From::LateUpdate, From::Outside, From::Sequence}) {
             SCOPED_TRACE(testing::Message() << "from " << int(from) << (zero ? ", Seconds(0)" : ", NextFrame"));
-            test::TestWorld tw;
+            test::CoreTestWorld tw;
             Stepper& s = tw.object("s").addComponent<Stepper>();
             s.from = from;
             s.zeroSeconds = zero;
@@ -334,7 +334,7 @@ TEST(Lifecycle, SequencesResumeTheFrameAfterTheyWaitWhereverTheyStart) {
 }
 
 TEST(Lifecycle, SequenceStoppedEarlierInTheSamePassDoesNotResume) {
-    test::TestWorld tw;
+    test::CoreTestWorld tw;
     Stepper& stopper = tw.object("stopper").addComponent<Stepper>();
     Stepper& victim = tw.object("victim").addComponent<Stepper>();
     tw.step();
