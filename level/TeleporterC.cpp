@@ -39,6 +39,7 @@ void TeleporterC::ChangeMap() {
     if (mapAllowed()) eng::world().loadScene(teleportToMap);
 }
 
+PROWL_STATIC(TeleporterC, arrivalPoint);
 PROWL_STATICS_RESET(TeleporterC, { TeleporterC::arrivalPoint.clear(); });
 
 }  // namespace prowl

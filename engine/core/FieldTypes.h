@@ -65,10 +65,12 @@ Json writeScalar(Quat v);
 int readEnum(std::type_index t, const Json& j);
 Json writeEnum(std::type_index t, int v);
 GameObject* readObjectRef(const Json& j, LoadContext& ctx);
+void checkObjectRef(const Json& j);
 Json writeObjectRef(const GameObject* o);
 void readRecord(const TypeInfo& t, void* self, const Json& j, LoadContext& ctx);
 Json writeRecord(const TypeInfo& t, const void* self);
 void copyRecord(const TypeInfo& t, void* dst, const void* src, const CloneContext& ctx);
+void checkRecord(const TypeInfo& t, const Json& j);
 const TypeInfo& recordInfo(std::type_index t, const char* cppName);
 
 template <class T>
@@ -93,6 +95,10 @@ public:
         *static_cast<T*>(d) = *static_cast<const T*>(s);
     }
     std::string_view typeName() const override { return "scalar"; }
+    void check(const Json& j) const override {
+        T scratch{};
+        readScalar(scratch, j);
+    }
 };
 
 template <class E>
@@ -108,6 +114,7 @@ public:
         *static_cast<E*>(d) = *static_cast<const E*>(s);
     }
     std::string_view typeName() const override { return "enum"; }
+    void check(const Json& j) const override { readEnum(std::type_index(typeid(E)), j); }
 };
 
 template <class U>
@@ -147,6 +154,17 @@ public:
         for (size_t i = 0; i < sv.size(); ++i) et.copy(&dv[i], &sv[i], ctx);
     }
     std::string_view typeName() const override { return "array"; }
+    void check(const Json& j) const override {
+        if (j.is_null()) return;
+        if (!j.is_array()) typeError("an array", j);
+        for (size_t i = 0; i < j.size(); ++i) {
+            try {
+                fieldTypeOf<U>().check(j[i]);
+            } catch (const DataError& e) {
+                throw DataError("[" + std::to_string(i) + "]: " + e.what());
+            }
+        }
+    }
 };
 
 template <class U>
@@ -188,6 +206,7 @@ public:
         }
     }
     std::string_view typeName() const override { return "reference"; }
+    void check(const Json& j) const override { checkObjectRef(j); }
 };
 
 template <class R>
@@ -214,6 +233,13 @@ public:
         *static_cast<std::shared_ptr<R>*>(d) = *static_cast<const std::shared_ptr<R>*>(s);
     }
     std::string_view typeName() const override { return ResourceLookup<std::remove_const_t<R>>::kind; }
+    void check(const Json& j) const override {
+        if (j.is_null() || (j.is_string() && j.get<std::string>().empty())) return;
+        if (!j.is_string()) typeError("a resource name", j);
+        if (!ResourceLookup<std::remove_const_t<R>>::find(j.get<std::string>()))
+            throw DataError(std::string("no ") + ResourceLookup<std::remove_const_t<R>>::kind + " named '" +
+                            j.get<std::string>() + "'");
+    }
 };
 
 template <class T>
@@ -223,6 +249,7 @@ public:
     Json write(const void* f) const override { return writeRecord(info(), f); }
     void copy(void* d, const void* s, const CloneContext& ctx) const override { copyRecord(info(), d, s, ctx); }
     std::string_view typeName() const override { return info().name; }
+    void check(const Json& j) const override { checkRecord(info(), j); }
 
 private:
     static const TypeInfo& info() {

@@ -13,6 +13,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
@@ -56,12 +57,23 @@ public:
     virtual Json write(const void* field) const = 0;
     virtual void copy(void* dst, const void* src, const CloneContext& ctx) const = 0;
     virtual std::string_view typeName() const = 0;
+    // Throws DataError when `j` could not be read into a field of this type; checks what
+    // can be known without an object to read into (references resolve only on reading).
+    virtual void check(const Json& /*j*/) const {}
 };
 
 struct FieldInfo {
     std::string name;
     const FieldType* type = nullptr;
     void* (*access)(void* self) = nullptr;
+};
+
+// A read-only view of live state that is not a designer field (the state an animation
+// machine is in, a rectangle on screen): traces read it by name like a field, loading and
+// cloning never see it.
+struct PropertyInfo {
+    std::string name;
+    std::function<Json(void* self)> read;
 };
 
 enum class ArgKind { None, Int, Bool, Float, String, Vec3 };
@@ -84,9 +96,11 @@ public:
     void* (*self)(Component*) = nullptr;  // component -> pointer handed to field accessors
     std::vector<FieldInfo> fields;
     std::vector<MethodInfo> methods;
+    std::vector<PropertyInfo> properties;
 
     const FieldInfo* field(std::string_view n) const;
     const MethodInfo* method(std::string_view n) const;
+    const PropertyInfo* property(std::string_view n) const;
 
     // Remembered answers of "what is a component of exactly this type, seen as the
     // class with cast slot `slot`": the byte offset from the Component base to that
@@ -152,6 +166,12 @@ public:
     template <auto Method>
     TypeBuilder& method(std::string name) {
         t_.methods.push_back(makeMethod<Method>(std::move(name), Method));
+        return *this;
+    }
+
+    // A read-only property: `read` turns the object into the value traces show.
+    TypeBuilder& property(std::string name, Json (*read)(const C&)) {
+        t_.properties.push_back({std::move(name), [read](void* s) { return read(*static_cast<const C*>(s)); }});
         return *this;
     }
 
