@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/common/RunLogs.h"
 #include "app/desktop/DesktopOptions.h"
 #include "app/desktop/HostOverlay.h"
 #include "app/desktop/InputMapper.h"
@@ -117,6 +118,7 @@ private:
     std::string notice_;
     double noticeUntil_ = 0;
     int sceneId_ = -1;
+    prowl::cli::RunLogs logs_;  // --log and --host-log; last, so it closes while the world is there
 };
 
 }  // namespace desk

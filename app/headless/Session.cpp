@@ -94,11 +94,17 @@ void seedStores(const Options& o) {
 
 namespace {
 
-// A world on clean ground: class statics, input and the random generator as at launch.
-std::unique_ptr<eng::World> freshWorld(uint64_t seed) {
+// Class statics and input as at launch (input edges count frames from the start again).
+void cleanGround() {
     eng::Statics::resetAll();
     eng::touch().clear();
     eng::keys().clear();
+    eng::InputSource::setFrame(0);
+}
+
+// A world on clean ground, with the random generator as at launch.
+std::unique_ptr<eng::World> freshWorld(uint64_t seed) {
+    cleanGround();
     eng::Random::global().setSeed(seed);
     return std::make_unique<eng::World>();
 }
@@ -121,7 +127,7 @@ Session::Session(Options o)
 
 Session::~Session() {
     world_.reset();
-    eng::Statics::resetAll();
+    cleanGround();
 }
 
 bool Session::start(std::string& error) {

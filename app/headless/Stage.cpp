@@ -97,7 +97,7 @@ const eng::FieldType* objectFieldType(const std::string& name) {
 
 // What a `set` writes to: the registered field, or "enabled" of any component.
 struct FieldTarget {
-    const eng::TypeInfo* type = nullptr;   // null for the object's own pseudo-fields
+    const eng::TypeInfo* type = nullptr;    // null for the object's own pseudo-fields
     const eng::FieldInfo* field = nullptr;  // null for "enabled" and object fields
     const eng::FieldType* fieldType = nullptr;
 };
@@ -201,8 +201,9 @@ bool callArgument(eng::ArgKind kind, const InputEvent& e, eng::Arg& out, std::st
         case eng::ArgKind::Int:
         case eng::ArgKind::Bool:
         case eng::ArgKind::Float: {
-            const char* what = kind == eng::ArgKind::Int ? "an integer" : kind == eng::ArgKind::Bool ? "true or false"
-                                                                                                      : "a number";
+            const char* what = kind == eng::ArgKind::Int    ? "an integer"
+                               : kind == eng::ArgKind::Bool ? "true or false"
+                                                            : "a number";
             out = e.text;
             std::string why;
             bool fits = false;
@@ -273,8 +274,7 @@ bool argumentText(const std::string& rest, std::string& out, std::string& error)
 }  // namespace
 
 bool isStageVerb(std::string_view verb) {
-    return verb == "set" || verb == "call" || verb == "static" || verb == "place" || verb == "host" ||
-           verb == "quit";
+    return verb == "set" || verb == "call" || verb == "static" || verb == "place" || verb == "host" || verb == "quit";
 }
 
 bool parseStage(const std::string& verb, const std::string& rest, InputEvent& e, std::string& error) {
