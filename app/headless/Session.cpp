@@ -34,10 +34,10 @@ void describe(cli::CommandLine& cl, Options& o) {
               "stop after T simulated seconds, more than 0 (default 120 + 900 per mission)");
     cl.flagPair("--bot", "--no-bot", o.bot,
                 "let the built-in bot play, or not (default: on, off when --input is given)");
-    cl.text("--input", "FILE", o.input, "play an input script (format in README.md)");
+    cl.text("--input", "FILE", o.input, "play an input script (every event in docs/runner.md)");
     cl.text("--record", "FILE", o.record, "write the input actually applied, the bot's included, as an input script");
     cl.text("--trace", "FILE", o.trace, "write watched fields as JSON lines (with --watch)");
-    cl.text("--watch", "FIELDS", o.watch, "fields to trace: object.Component.field,... (with --trace)");
+    cl.text("--watch", "ITEMS", o.watch, "what to trace, comma-separated (every form below; with --trace)");
     cl.number("--trace-every", "N", o.traceEvery, cli::Range<int>{1}, "trace every N-th frame, 1 or more (default 1)");
     cl.value(
         "--video-result", "complete|skip|fail",

@@ -224,9 +224,8 @@ f40 quit
 
     std::string rec = text(file("rec.txt"));
     for (const char* verb : {" set Probe BenchProbe.note \"hello world\"", " call Probe BenchProbe.Aim 1 2 3",
-                             " static ", " place Probe 4 0 6 90", " host AdSuccessCallBack \"staged\"",
-                             "f7 key p down", "f8 key p up", " keyaxis Zoom 0.5", " press Fire1", " axis Vertical 1",
-                             "f40 quit"})
+                             " static ", " place Probe 4 0 6 90", " host AdSuccessCallBack \"staged\"", "f7 key p down",
+                             "f8 key p up", " keyaxis Zoom 0.5", " press Fire1", " axis Vertical 1", "f40 quit"})
         EXPECT_NE(rec.find(verb), std::string::npos) << verb << " in\n" << rec;
     Json first = summary;
     ASSERT_EQ(run({"--input", file("rec.txt"), "--video-seconds", "0.1"}), 0) << errText;
@@ -299,8 +298,9 @@ TEST_F(BenchTest, MistakesAreNamedAndRefused) {
         const char* message;
         int frames;
     } during[] = {
-        {"f5 set Nowhere BenchProbe.count 1", "script.txt:1: set Nowhere BenchProbe.count 1: no object at 'Nowhere' "
-                                              "(frame 5)",
+        {"f5 set Nowhere BenchProbe.count 1",
+         "script.txt:1: set Nowhere BenchProbe.count 1: no object at 'Nowhere' "
+         "(frame 5)",
          4},
         {"f3 call Coin1 BenchProbe.Add 1", "no BenchProbe on 'Coin1' (frame 3)", 2},
         {"f2 set Probe BenchProbe.count 1\nf4 click Canvas/Gone", "script.txt:2: no object at 'Canvas/Gone' (frame 4)",
