@@ -40,6 +40,8 @@ std::pair<std::string, int> splitIndex(const std::string& part) {
     return {part, 0};
 }
 
+}  // namespace
+
 std::string trim(const std::string& s) {
     size_t a = s.find_first_not_of(" \t\r");
     size_t b = s.find_last_not_of(" \t\r");
@@ -51,8 +53,6 @@ std::string formatFloat(float v) {
     std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v));
     return buf;
 }
-
-}  // namespace
 
 bool parseInputScript(std::istream& in, const std::string& label, std::vector<TimedEvent>& out, std::string& error) {
     std::string line;

@@ -78,6 +78,10 @@ struct TimedEvent {
 // Parses a script; on error returns false and `error` names the line.
 bool parseInputScript(std::istream& in, const std::string& label, std::vector<TimedEvent>& out, std::string& error);
 
+// A line or word without blanks around it, and a number as scripts write it (exactly).
+std::string trim(const std::string& s);
+std::string formatFloat(float v);
+
 // The path of a live object as scripts name it, and back (null when nothing matches).
 std::string objectPath(const eng::GameObject& o);
 eng::GameObject* resolvePath(const eng::World& w, const std::string& path);

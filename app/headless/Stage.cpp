@@ -1,7 +1,7 @@
 #include "app/headless/Stage.h"
 
+#include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include <nlohmann/json.hpp>
 
@@ -20,12 +20,6 @@ namespace {
 
 using Json = nlohmann::json;
 using Kind = InputEvent::Kind;
-
-std::string trim(const std::string& s) {
-    size_t a = s.find_first_not_of(" \t\r");
-    size_t b = s.find_last_not_of(" \t\r");
-    return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
-}
 
 // The next word of `s` from `pos`: up to a blank, or a text in double quotes (with \" and
 // backslash escapes inside). False with `error` for an unclosed quote; an empty word at the end of the line.
@@ -54,12 +48,6 @@ std::string quoted(const std::string& w) {
         out += c;
     }
     return out + "\"";
-}
-
-std::string formatFloat(float v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v));
-    return buf;
 }
 
 bool readFloat(const std::string& text, float& out) {
@@ -279,7 +267,6 @@ bool isStageVerb(std::string_view verb) {
 
 bool parseStage(const std::string& verb, const std::string& rest, InputEvent& e, std::string& error) {
     size_t pos = 0;
-    std::string word;
     auto take = [&](std::string& into, const char* what) {
         if (!nextWord(rest, pos, into, error)) return false;
         if (into.empty()) error = verb + " wants " + what;
@@ -404,18 +391,23 @@ bool applyStage(eng::World& w, const InputEvent& e, std::string& error) {
         FieldTarget target;
         if (!findFieldTarget(e.member, target, error)) return fail(error);
         Json value = Json::parse(e.text);
+        // Pseudo-fields read through their field type too, so they take what a check let pass.
+        auto read = [&](auto scratch) {
+            target.fieldType->read(&scratch, value, ctx);
+            return scratch;
+        };
         try {
             if (!target.type) {
                 std::string owner, name;
                 splitMember(e.member, owner, name);
-                if (name == "active") o->setActive(value.get<bool>());
-                else if (name == "tag") o->setTag(value.get<std::string>());
-                else o->setLayer(value.get<int>());
+                if (name == "active") o->setActive(read(false));
+                else if (name == "tag") o->setTag(read(std::string()));
+                else o->setLayer(read(0));
                 return true;
             }
             eng::Component* c = o->getComponent(std::string_view(target.type->name));
             if (!c) return fail("no " + target.type->name + " on '" + e.name + "'");
-            if (!target.field) c->setEnabled(value.get<bool>());
+            if (!target.field) c->setEnabled(read(false));
             else target.field->type->read(target.field->access(c->registrySelf()), value, ctx);
         } catch (const eng::DataError& d) {
             return fail(d.what());

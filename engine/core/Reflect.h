@@ -10,6 +10,9 @@
 //       r.field<&StatusC::health>("health");
 //       r.method<&StatusC::Death>("Death");
 //   }
+//
+// A type may add read-only properties of its live state, which traces read like fields:
+//   r.property("state", [](const Animator& a) -> Json { return a.machine()->currentState(0); });
 
 #include <climits>
 #include <cstdint>
