@@ -140,7 +140,7 @@ bool Session::start(std::string& error) {
     if (!logs_.open(
             opt_,
             [this] {
-                return std::pair<int64_t, double>{frames_, world_->time().unscaledTime};
+                return std::pair<int64_t, double>{frames_, world_ ? world_->time().unscaledTime : 0.0};
             },
             error))
         return refuse();

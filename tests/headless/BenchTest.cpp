@@ -19,6 +19,7 @@
 #include "engine/host/HostActivity.h"
 #include "engine/input/Input.h"
 #include "engine/log/Log.h"
+#include "engine/store/Stores.h"
 
 namespace prowl::headless {
 namespace {
@@ -56,6 +57,7 @@ public:
     void AskVideo() { eng::host().call("GameVideo1", {"1"}); }
     void AdSuccessCallBack(std::string id) { lastHost = id; }
     void Go() { getComponent<eng::Animator>()->setBool("go", true); }
+    void Pay(int coins) { eng::funds().add("coins", coins); }
 };
 
 PROWL_COMPONENT(BenchProbe) {
@@ -71,6 +73,7 @@ PROWL_COMPONENT(BenchProbe) {
     r.method<&BenchProbe::AskVideo>("AskVideo");
     r.method<&BenchProbe::AdSuccessCallBack>("AdSuccessCallBack");
     r.method<&BenchProbe::Go>("Go");
+    r.method<&BenchProbe::Pay>("Pay");
 }
 PROWL_STATIC(BenchProbe, hits);
 PROWL_STATICS_RESET(BenchProbe, { BenchProbe::hits = 0; });
@@ -96,7 +99,8 @@ protected:
   {"name": "Coin1"}, {"name": "Coin2"}, {"name": "Coin3", "active": false},
   {"name": "Canvas", "components": [{"type": "Canvas"}],
    "children": [{"name": "Panel", "components": [{"type": "UIRect", "position": [10, 20], "size": [200, 100]}]}]},
-  {"name": "Menu", "components": [{"type": "guimenu"}]}]})";
+  {"name": "Menu", "components": [{"type": "guimenu"}]},
+  {"name": "Hero", "tag": "Player", "components": [{"type": "StatusC"}]}]})";
     }
     void TearDown() override { fs::remove_all(dir_); }
 
@@ -237,6 +241,22 @@ f40 quit
 TEST_F(BenchTest, TheGamesQuitControlEndsTheRun) {
     ASSERT_EQ(run({"--input", script("f5 call Menu guimenu.YesPress\n")}), 0) << errText;
     EXPECT_EQ(summary["frames"], 5);
+}
+
+TEST_F(BenchTest, TheSummaryCountsThePlayersDeathsAndRevivesAndTheCoins) {
+    ASSERT_EQ(run({"--coins", "50", "--input", script(R"(f3 call Probe BenchProbe.Pay 100
+f4 call Probe BenchProbe.Pay -30
+f5 set Hero StatusC.dead true
+f7 set Hero StatusC.dead false
+f9 set Hero StatusC.dead true
+)")}),
+              0)
+        << errText;
+    EXPECT_EQ(summary["coins"], 120);
+    EXPECT_EQ(summary["coinsEarned"], 100);  // the starting balance is not earned
+    EXPECT_EQ(summary["coinsSpent"], 30);
+    EXPECT_EQ(summary["deaths"], 2);
+    EXPECT_EQ(summary["revives"], 1);
 }
 
 TEST_F(BenchTest, VideoResultDecidesWhetherTheHostAnswers) {
