@@ -29,6 +29,7 @@ void HostRecorder::call(const std::string& method, const std::vector<std::string
         line["call"] = method;
         line["args"] = args;
         *out_ << line.dump() << '\n';
+        out_->flush();
     }
     inner_->call(method, args);
 }
