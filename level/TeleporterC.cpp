@@ -50,6 +50,7 @@ void TeleporterC::ChangeMap() {
     if (mapAllowed() && mapOpen()) eng::world().loadScene(teleportToMap);
 }
 
+PROWL_STATIC(TeleporterC, arrivalPoint);
 PROWL_STATICS_RESET(TeleporterC, { TeleporterC::arrivalPoint.clear(); });
 
 }  // namespace prowl

@@ -431,6 +431,12 @@ PROWL_COMPONENT(gameplay) {
     r.method<&gameplay::ShowAd>("ShowAd");
 }
 
+PROWL_STATIC(gameplay, Isdead);
+PROWL_STATIC(gameplay, playerdead);
+PROWL_STATIC(gameplay, find);
+PROWL_STATIC(gameplay, leaf);
+PROWL_STATIC(gameplay, ins);
+PROWL_STATIC(gameplay, restart);
 PROWL_STATICS_RESET(gameplay, {
     gameplay::Isdead = 0;
     gameplay::playerdead = false;

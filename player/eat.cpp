@@ -7,6 +7,7 @@
 namespace prowl {
 
 PROWL_COMPONENT(eat) { r.field<&eat::im>("im"); }
+PROWL_STATIC(eat, press);
 PROWL_STATICS_RESET(eat, { eat::press = false; });
 
 void eat::filled() { eatgameplay::end = true; }

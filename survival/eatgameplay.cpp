@@ -29,6 +29,12 @@ struct eatgameplayFields {
 
 PROWL_COMPONENT(eatgameplay) { eatgameplayFields::add(r); }
 
+PROWL_STATIC(eatgameplay, end);
+PROWL_STATIC(eatgameplay, popshow);
+PROWL_STATIC(eatgameplay, eatenemy);
+PROWL_STATIC(eatgameplay, brokeEnemy);
+PROWL_STATIC(eatgameplay, deadEnemy);
+PROWL_STATIC(eatgameplay, Claws);
 PROWL_STATICS_RESET(eatgameplay, {
     eatgameplay::end = false;
     eatgameplay::popshow = false;

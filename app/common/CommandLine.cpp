@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "engine/log/Log.h"
 #include "engine/store/PrefsStore.h"
 
 namespace prowl::cli {
@@ -201,6 +202,19 @@ CommandLine::CommandLine(std::string program, std::string about, SharedOptions& 
         "store channel the simulated host reports: Vivo, Oppo or Other (default Other)");
     number("--video-seconds,--video-delay", "S", o.videoSeconds, Range<float>{0},
            "seconds a rewarded video plays before it pays, 0 or more (default: prowl 2, prowl-desktop 5)");
+    text("--log", "FILE", o.log, "also write the game's log to FILE (from --log-level on, default info)");
+    value(
+        "--log-level", "LEVEL",
+        [&o](const std::string& v) {
+            eng::LogLevel level{};
+            if (!eng::logLevelFromName(v, level)) return "must be debug, info, warning or error, got '" + v + "'";
+            o.logLevel = level;
+            return std::string();
+        },
+        "lowest level of the --log file: debug, info, warning or error; without --log, of what the console "
+        "shows (default warning)");
+    text("--host-log", "FILE", o.hostLog,
+         "write every call to the host and every answer it sends back as JSON lines to FILE");
     impl_->flag("-h,--help", "", [](bool) {});
     impl_->helpFlag = app.get_option("--help");
     impl_->listed("-h,--help", "", "this text");

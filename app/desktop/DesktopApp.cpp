@@ -95,11 +95,16 @@ bool DesktopApp::boot(std::string& error) {
     if (opt_.coins) eng::funds().add("coins", *opt_.coins - eng::funds().balance("coins"));
 
     // The host answers adverts through the overlay screens.
+    auto stamp = [this] {
+        return world_ ? std::pair<int64_t, double>{world_->time().frameCount, world_->time().unscaledTime}
+                      : std::pair<int64_t, double>{0, 0.0};
+    };
+    if (!logs_.open(opt_, stamp, error)) return false;
     eng::SimulatedHost::Config cfg;
     cfg.channel = opt_.channel;
     auto host = std::make_unique<eng::SimulatedHost>(cfg);
     overlay_.attach(*host, opt_.videoSeconds);
-    eng::setHost(std::move(host));
+    logs_.installHost(std::move(host));
     prowl::guimenu::onQuit = [this] { requestQuit(); };
 
     uint64_t seed =

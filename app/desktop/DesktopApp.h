@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/common/RunLogs.h"
 #include "app/desktop/DesktopOptions.h"
 #include "app/desktop/HostOverlay.h"
 #include "app/desktop/InputMapper.h"
@@ -120,6 +121,7 @@ private:
     int64_t frames_ = 0;
     FrameTimes times_;
     int sceneId_ = -1;
+    prowl::cli::RunLogs logs_;  // --log and --host-log; last, so it closes while the world is there
 };
 
 }  // namespace desk

@@ -72,10 +72,12 @@ Json writeScalar(Quat v);
 int readEnum(std::type_index t, const Json& j);
 Json writeEnum(std::type_index t, int v);
 GameObject* readObjectRef(const Json& j, LoadContext& ctx);
+void checkObjectRef(const Json& j);
 Json writeObjectRef(const GameObject* o);
 void readRecord(const TypeInfo& t, void* self, const Json& j, LoadContext& ctx);
 Json writeRecord(const TypeInfo& t, const void* self);
 void copyRecord(const TypeInfo& t, void* dst, const void* src, const CloneContext& ctx);
+void checkRecord(const TypeInfo& t, const Json& j);
 const TypeInfo& recordInfo(std::type_index t, const char* cppName);
 
 template <class T>
@@ -100,6 +102,10 @@ public:
         *static_cast<T*>(d) = *static_cast<const T*>(s);
     }
     std::string_view typeName() const override { return "scalar"; }
+    void check(const Json& j) const override {
+        T scratch{};
+        readScalar(scratch, j);
+    }
 };
 
 template <class E>
@@ -115,6 +121,7 @@ public:
         *static_cast<E*>(d) = *static_cast<const E*>(s);
     }
     std::string_view typeName() const override { return "enum"; }
+    void check(const Json& j) const override { readEnum(std::type_index(typeid(E)), j); }
 };
 
 template <class U>
@@ -154,6 +161,17 @@ public:
         for (size_t i = 0; i < sv.size(); ++i) et.copy(&dv[i], &sv[i], ctx);
     }
     std::string_view typeName() const override { return "array"; }
+    void check(const Json& j) const override {
+        if (j.is_null()) return;
+        if (!j.is_array()) typeError("an array", j);
+        for (size_t i = 0; i < j.size(); ++i) {
+            try {
+                fieldTypeOf<U>().check(j[i]);
+            } catch (const DataError& e) {
+                throw DataError("[" + std::to_string(i) + "]: " + e.what());
+            }
+        }
+    }
 };
 
 template <class U>
@@ -195,23 +213,13 @@ public:
         }
     }
     std::string_view typeName() const override { return "reference"; }
+    void check(const Json& j) const override { checkObjectRef(j); }
 };
 
 template <class R>
 class ResourceField final : public FieldType {
 public:
-    void read(void* f, const Json& j, LoadContext&) const override {
-        auto& p = *static_cast<std::shared_ptr<R>*>(f);
-        if (j.is_null() || (j.is_string() && j.get<std::string>().empty())) {
-            p.reset();
-            return;
-        }
-        if (!j.is_string()) typeError("a resource name", j);
-        if (!Kind::find) throw DataError("no resource table serves this field's type");
-        auto found = Kind::find(j.get<std::string>());
-        if (!found) throw DataError(std::string("no ") + Kind::name + " named '" + j.get<std::string>() + "'");
-        p = std::move(found);
-    }
+    void read(void* f, const Json& j, LoadContext&) const override { *static_cast<std::shared_ptr<R>*>(f) = lookUp(j); }
     Json write(const void* f) const override {
         const auto& p = *static_cast<const std::shared_ptr<R>*>(f);
         return p && Kind::nameOf ? Json(Kind::nameOf(*p)) : Json();
@@ -220,9 +228,19 @@ public:
         *static_cast<std::shared_ptr<R>*>(d) = *static_cast<const std::shared_ptr<R>*>(s);
     }
     std::string_view typeName() const override { return Kind::name ? Kind::name : "resource"; }
+    void check(const Json& j) const override { lookUp(j); }
 
 private:
     using Kind = ResourceKind<R>;
+    // The resource a data value names; empty for null or "".
+    static std::shared_ptr<R> lookUp(const Json& j) {
+        if (j.is_null() || (j.is_string() && j.get<std::string>().empty())) return nullptr;
+        if (!j.is_string()) typeError("a resource name", j);
+        if (!Kind::find) throw DataError("no resource table serves this field's type");
+        auto found = Kind::find(j.get<std::string>());
+        if (!found) throw DataError(std::string("no ") + Kind::name + " named '" + j.get<std::string>() + "'");
+        return found;
+    }
 };
 
 template <class T>
@@ -232,6 +250,7 @@ public:
     Json write(const void* f) const override { return writeRecord(info(), f); }
     void copy(void* d, const void* s, const CloneContext& ctx) const override { copyRecord(info(), d, s, ctx); }
     std::string_view typeName() const override { return info().name; }
+    void check(const Json& j) const override { checkRecord(info(), j); }
 
 private:
     static const TypeInfo& info() {
