@@ -1,7 +1,11 @@
 #include "app/headless/InputScript.h"
 
+#include <cerrno>
+#include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <istream>
 #include <ostream>
 #include <sstream>
@@ -45,6 +49,32 @@ std::string trim(const std::string& s) {
     return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
 }
 
+// A whole decimal number as written in scripts ("2.5", "-1", "1e3"): no blanks, no hex,
+// nothing after it, finite.
+bool parseNumber(const std::string& text, double& out) {
+    if (text.empty() || text.find_first_not_of("0123456789+-.eE") != std::string::npos) return false;
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    double v = std::strtod(begin, &end);
+    if (end != begin + text.size() || errno == ERANGE || !std::isfinite(v)) return false;
+    out = v;
+    return true;
+}
+
+// "f<N>" (a frame number) or "t<S>" (seconds) into `te`.
+bool parseWhen(const std::string& when, TimedEvent& te) {
+    if (when.size() < 2) return false;
+    const std::string number = when.substr(1);
+    if (when[0] == 't') return parseNumber(number, te.seconds);
+    if (when[0] != 'f' || number.find_first_not_of("0123456789") != std::string::npos) return false;
+    int64_t frame = 0;
+    auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), frame);
+    if (ec != std::errc() || end != number.data() + number.size()) return false;
+    te.frame = frame;
+    return true;
+}
+
 std::string formatFloat(float v) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v));
@@ -69,19 +99,9 @@ bool parseInputScript(std::istream& in, const std::string& label, std::vector<Ti
         std::string when, verb;
         words >> when >> verb;
         TimedEvent te;
-        try {
-            size_t used = 0;
-            if (when.size() > 1 && when[0] == 'f') {
-                te.frame = std::stoll(when.substr(1), &used);
-                if (*te.frame < 1) return fail("frame numbers start at 1");
-            } else if (when.size() > 1 && when[0] == 't') {
-                te.seconds = std::stod(when.substr(1), &used);
-                if (!(te.seconds >= 0)) return fail("time must not be negative");
-            }
-            if (used != when.size() - 1) throw std::invalid_argument(when);
-        } catch (const std::exception&) {
-            return fail("expected f<frame> or t<seconds>, got '" + when + "'");
-        }
+        if (!parseWhen(when, te)) return fail("expected f<frame> or t<seconds>, got '" + when + "'");
+        if (te.frame && *te.frame < 1) return fail("frame numbers start at 1");
+        if (!te.frame && te.seconds < 0) return fail("time must not be negative");
         // The rest of the line: names may hold spaces ("Mouse X", "Pause Panel/Resume"), so a
         // trailing number or direction is split off the end.
         std::string rest;
@@ -112,13 +132,10 @@ bool parseInputScript(std::istream& in, const std::string& label, std::vector<Ti
                 std::string number;
                 splitLast(te.event.name, number);
                 if (te.event.name.empty()) return fail(verb + " wants a name and a number");
-                try {
-                    size_t used = 0;
-                    te.event.value = std::stof(number, &used);
-                    if (used != number.size() || !std::isfinite(te.event.value)) throw std::invalid_argument(number);
-                } catch (const std::exception&) {
+                double value = 0;
+                if (!parseNumber(number, value) || std::fabs(value) > FLT_MAX)
                     return fail(verb + " wants a number, got '" + number + "'");
-                }
+                te.event.value = static_cast<float>(value);
                 if (found->kind == Kind::Hold && te.event.value < 0) return fail("hold wants a non-negative time");
             } else {
                 te.event.name = rest;

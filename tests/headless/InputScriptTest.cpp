@@ -58,6 +58,20 @@ TEST(InputScriptTest, BadLinesAreNamed) {
         {"f1 press", "press wants a name"},
         {"f1 key p sideways", "key wants a name and down or up"},
         {"\n\nf9 press Fire3\nf3 release Fire3", "s.txt:4: events must be in time order"},
+        // A bad time is an error on its line, never an event at time 0.
+        {"f1 tap Jump\nx tap Jump", "s.txt:2: expected f<frame> or t<seconds>, got 'x'"},
+        {"f tap Jump", "expected f<frame>"},
+        {"t tap Jump", "expected f<frame>"},
+        {"f+5 tap Jump", "expected f<frame>"},
+        {"f99999999999999999999 tap Jump", "expected f<frame>"},
+        {"tnan tap Jump", "expected f<frame>"},
+        {"tinf tap Jump", "expected f<frame>"},
+        {"t1e999 tap Jump", "expected f<frame>"},
+        {"t0x10 tap Jump", "expected f<frame>"},
+        {"t-1 tap Jump", "time must not be negative"},
+        {"f1 axis Horizontal nan", "axis wants a number, got 'nan'"},
+        {"f1 axis Horizontal 1e39", "axis wants a number"},
+        {"f1 hold Fire2 0x1p3", "hold wants a number"},
     };
     for (const auto& c : cases) {
         std::istringstream in(c.text);
