@@ -24,12 +24,13 @@ usage() {
 }
 
 # Per target: the longest fuzzed input, the fuzzed inputs of a check, and a dictionary.
+# The store's check replays its seeds and crashers only: longer runs fuzz it.
 settings() {
     dict=""
     case "$1" in
         scene) max_len=3000 check_runs=4000 dict=tests/fuzz/json.dict ;;
         resources) max_len=3000 check_runs=20000 dict=tests/fuzz/json.dict ;;
-        store) max_len=2000 check_runs=5000 dict=tests/fuzz/json.dict ;;
+        store) max_len=2000 check_runs=0 dict=tests/fuzz/json.dict ;;
         input_script) max_len=1000 check_runs=20000 ;;
         host) max_len=400 check_runs=20000 ;;
         *) max_len=4096 check_runs=10000 ;;

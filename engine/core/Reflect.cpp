@@ -230,7 +230,7 @@ float readFloat(const Json& j, std::string_view expected) {
 
 void readScalar(bool& v, const Json& j) {
     if (j.is_boolean()) v = j.get<bool>();
-    else if (j.is_number_unsigned() && j.get<uint64_t>() <= 1) v = j.get<uint64_t>() == 1;
+    else if (j.is_number_integer() && (j == 0 || j == 1)) v = j == 1;
     else typeError("true or false", j);
 }
 
