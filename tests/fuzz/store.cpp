@@ -1,9 +1,13 @@
 // The store files as the game opens them: the input is put in a data folder as both
 // prefs.json and funds.json, the stores are opened there, read, changed and saved.
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+
+#include <unistd.h>
 
 #include "engine/store/Stores.h"
 #include "level/Keys.h"
@@ -17,15 +21,25 @@ std::filesystem::path folder;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     prowl::fuzz::quietLog();
-    // In memory where the system offers it: a run writes and replaces files every time.
-    std::filesystem::path base = std::filesystem::exists("/dev/shm") ? std::filesystem::path("/dev/shm")
-                                                                     : std::filesystem::temp_directory_path();
-    std::string pattern = (base / "prowl-fuzz-store-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) std::abort();
-    folder = pattern;
+    // In memory where the system offers it: a run writes and replaces files every time. One
+    // folder per process, named by its id; a process that crashed leaves its folder behind,
+    // so folders of processes that are gone are removed here.
+    namespace fs = std::filesystem;
+    fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+    const std::string prefix = "prowl-fuzz-store-";
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(base, ec)) {
+        std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) != 0) continue;
+        long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+        if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) fs::remove_all(entry.path(), ec);
+    }
+    folder = base / (prefix + std::to_string(::getpid()));
+    fs::create_directories(folder, ec);
+    if (ec) std::abort();
     std::atexit([] {
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
+        std::error_code e;
+        fs::remove_all(folder, e);
     });
     return 0;
 }
