@@ -1,5 +1,6 @@
 #include "menus/FirstScript.h"
 
+#include "engine/core/FieldTypes.h"
 #include "engine/core/Statics.h"
 #include "engine/core/World.h"
 

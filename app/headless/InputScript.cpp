@@ -1,13 +1,17 @@
 #include "app/headless/InputScript.h"
 
-#include "app/headless/Stage.h"
-
+#include <algorithm>
+#include <cerrno>
+#include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <istream>
 #include <ostream>
 #include <sstream>
 
+#include "app/headless/Stage.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
@@ -48,11 +52,82 @@ std::string trim(const std::string& s) {
     return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
 }
 
+// A whole decimal number as written in scripts ("2.5", "-1", "1e3"): no blanks, no hex,
+// nothing after it, finite.
+bool parseNumber(const std::string& text, double& out) {
+    if (text.empty() || text.find_first_not_of("0123456789+-.eE") != std::string::npos) return false;
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    double v = std::strtod(begin, &end);
+    if (end != begin + text.size() || errno == ERANGE || !std::isfinite(v)) return false;
+    out = v;
+    return true;
+}
+
+// "f<N>" (a frame number) or "t<S>" (seconds) into `te`.
+bool parseWhen(const std::string& when, TimedEvent& te) {
+    if (when.size() < 2) return false;
+    const std::string number = when.substr(1);
+    if (when[0] == 't') return parseNumber(number, te.seconds);
+    if (when[0] != 'f' || number.find_first_not_of("0123456789") != std::string::npos) return false;
+    int64_t frame = 0;
+    auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), frame);
+    if (ec != std::errc() || end != number.data() + number.size()) return false;
+    te.frame = frame;
+    return true;
+}
+
 std::string formatFloat(float v) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v));
     return buf;
 }
+
+namespace {
+
+// Whether `s` is well-formed UTF-8 (no stray continuation bytes, overlong forms, surrogates or
+// code points past U+10FFFF): names and values of a script end up in traces, logs and
+// recordings, which are UTF-8 text.
+bool isUtf8(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        int more = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : -1;
+        if (more < 0 || s.size() - i <= static_cast<size_t>(more)) return false;
+        uint32_t cp = more == 0 ? c : c & (0x3Fu >> more);
+        for (int k = 1; k <= more; ++k) {
+            const auto b = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
+            if ((b >> 6) != 0x2) return false;
+            cp = (cp << 6) | (b & 0x3Fu);
+        }
+        static constexpr uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+        if (cp < kLeast[more] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        i += static_cast<size_t>(more) + 1;
+    }
+    return true;
+}
+
+// Where a line's comment starts: the first '#' outside a double-quoted value (a quoted name
+// or text may hold one, as recordings write them), or npos. A value is quoted when a word
+// starts with '"'; it ends at the next '"' that no backslash escapes.
+size_t commentStart(std::string_view line) {
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted) {
+            if (c == '\\') ++i;
+            else if (c == '"') quoted = false;
+        } else if (c == '"' && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t')) {
+            quoted = true;
+        } else if (c == '#') {
+            return i;
+        }
+    }
+    return std::string::npos;
+}
+
+}  // namespace
 
 bool parseInputScript(std::istream& in, const std::string& label, std::vector<TimedEvent>& out, std::string& error) {
     std::string line;
@@ -63,26 +138,21 @@ bool parseInputScript(std::istream& in, const std::string& label, std::vector<Ti
     };
     while (std::getline(in, line)) {
         ++lineNo;
-        if (size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+        if (!isUtf8(line)) return fail("not UTF-8 text");
+        if (std::any_of(line.begin(), line.end(), [](char c) {
+                return (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\r') || c == 0x7f;
+            }))
+            return fail("holds a control character");
+        if (size_t hash = commentStart(line); hash != std::string::npos) line.erase(hash);
         line = trim(line);
         if (line.empty()) continue;
         std::istringstream words(line);
         std::string when, verb;
         words >> when >> verb;
         TimedEvent te;
-        try {
-            size_t used = 0;
-            if (when.size() > 1 && when[0] == 'f') {
-                te.frame = std::stoll(when.substr(1), &used);
-                if (*te.frame < 1) return fail("frame numbers start at 1");
-            } else if (when.size() > 1 && when[0] == 't') {
-                te.seconds = std::stod(when.substr(1), &used);
-                if (!(te.seconds >= 0)) return fail("time must not be negative");
-            }
-            if (used != when.size() - 1) throw std::invalid_argument(when);
-        } catch (const std::exception&) {
-            return fail("expected f<frame> or t<seconds>, got '" + when + "'");
-        }
+        if (!parseWhen(when, te)) return fail("expected f<frame> or t<seconds>, got '" + when + "'");
+        if (te.frame && *te.frame < 1) return fail("frame numbers start at 1");
+        if (!te.frame && te.seconds < 0) return fail("time must not be negative");
         // The rest of the line: names may hold spaces ("Mouse X", "Pause Panel/Resume"), so a
         // trailing number or direction is split off the end.
         std::string rest;
@@ -117,13 +187,10 @@ bool parseInputScript(std::istream& in, const std::string& label, std::vector<Ti
                 std::string number;
                 splitLast(te.event.name, number);
                 if (te.event.name.empty()) return fail(verb + " wants a name and a number");
-                try {
-                    size_t used = 0;
-                    te.event.value = std::stof(number, &used);
-                    if (used != number.size() || !std::isfinite(te.event.value)) throw std::invalid_argument(number);
-                } catch (const std::exception&) {
+                double value = 0;
+                if (!parseNumber(number, value) || std::fabs(value) > FLT_MAX)
                     return fail(verb + " wants a number, got '" + number + "'");
-                }
+                te.event.value = static_cast<float>(value);
                 if (found->kind == Kind::Hold && te.event.value < 0) return fail("hold wants a non-negative time");
             } else {
                 te.event.name = rest;

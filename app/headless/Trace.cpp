@@ -198,7 +198,7 @@ void Trace::write(std::ostream& out, const eng::World& w, int64_t frame, double 
     if (frame % every_ != 0) return;
     Json line = {{"frame", frame}, {"time", time}, {"scene", w.activeScene().name}};
     for (const Item& it : items_) line[it.label] = value(it, w);
-    out << line.dump() << '\n';
+    out << line.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
     sounds_ = Json::array();
 }
 

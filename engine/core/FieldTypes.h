@@ -50,6 +50,8 @@ struct ResourceKind {
 
 namespace detail {
 
+// A short text of a value for error messages, however long or deeply nested it is.
+std::string brief(const Json& j, size_t limit = 80);
 [[noreturn]] void typeError(std::string_view expected, const Json& got);
 void readScalar(bool& v, const Json& j);
 void readScalar(int& v, const Json& j);
@@ -124,6 +126,10 @@ public:
     void check(const Json& j) const override { readEnum(std::type_index(typeid(E)), j); }
 };
 
+// The most elements an array field reads from data: a short line of text may otherwise
+// ask for a vector far larger than the file.
+inline constexpr size_t kMaxArrayElements = 65536;
+
 template <class U>
 class VectorField final : public FieldType {
 public:
@@ -134,6 +140,9 @@ public:
             return;
         }
         if (!j.is_array()) typeError("an array", j);
+        if (j.size() > kMaxArrayElements)
+            throw DataError("an array of " + std::to_string(j.size()) + " elements; at most " +
+                            std::to_string(kMaxArrayElements) + " are read");
         v.clear();
         v.resize(j.size());
         const FieldType& et = fieldTypeOf<U>();
@@ -190,7 +199,7 @@ public:
             U* typed = nullptr;
             for (const auto& c : o->components())
                 if ((typed = dynamic_cast<U*>(c.get()))) break;
-            if (!typed) throw DataError("object " + j.dump() + " has no component of the field's type");
+            if (!typed) throw DataError("object " + brief(j) + " has no component of the field's type");
             r.reset(typed);
         }
     }

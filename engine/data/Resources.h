@@ -13,6 +13,7 @@
 //    "meshes":   [{"name": "WaterGrid", "grid": [16, 16, 1.0]}, {"name": "Crate", "box": [1, 1, 1]}],
 //    "stateMachines": {"Bear": { ...StateMachineDef::fromJson format... }}}
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -35,6 +36,12 @@ struct Texture {
 };
 using TextureRef = std::shared_ptr<const Texture>;
 using StateMachineRef = std::shared_ptr<const StateMachineDef>;
+
+// The largest mesh a manifest may ask for (content's largest grid is 12 x 12).
+struct MeshLimits {
+    static constexpr int gridSide = 1024;
+    static constexpr int64_t gridCells = 65536;
+};
 
 class Resources {
 public:

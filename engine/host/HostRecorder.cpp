@@ -28,7 +28,7 @@ void HostRecorder::call(const std::string& method, const std::vector<std::string
         nlohmann::json line = stamped(stamp_);
         line["call"] = method;
         line["args"] = args;
-        *out_ << line.dump() << '\n';
+        *out_ << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
         out_->flush();
     }
     inner_->call(method, args);
@@ -53,7 +53,7 @@ void HostRecorder::logAnswer(const HostMessage& m, bool staged) {
     line["answer"] = m.method;
     line["argument"] = m.argument;
     if (staged) line["staged"] = true;
-    *out_ << line.dump() << '\n';
+    *out_ << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
     out_->flush();
 }
 

@@ -28,8 +28,9 @@ namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
 // A component with one field, method and static of each kind the bench handles; it shows
-// what reached it through its fields, the keyboard it reads and a label it draws.
-class BenchProbe : public eng::Component {
+// what reached it through its fields, the keyboard it reads and a label it draws. On the
+// object "AndroidObj" it takes the host's advert answers, as the game's bridge does.
+class BenchProbe : public eng::Component, public eng::HostReceiver {
 public:
     static inline int hits = 0;
 
@@ -56,6 +57,7 @@ public:
     }
     void AskVideo() { eng::host().call("GameVideo1", {"1"}); }
     void AdSuccessCallBack(std::string id) { lastHost = id; }
+    bool acceptsHostMessage(std::string_view method) const override { return method == "AdSuccessCallBack"; }
     void Go() { getComponent<eng::Animator>()->setBool("go", true); }
     void Pay(int coins) { eng::funds().add("coins", coins); }
 };
@@ -281,7 +283,7 @@ TEST_F(BenchTest, MistakesAreNamedAndRefused) {
         {{"--input", "S:f1 set Probe NoSuch.count 1"}, "script.txt:1: set Probe NoSuch.count: unknown component type"},
         {{"--input", "S:f1 set Probe BenchProbe.nope 1"}, "BenchProbe has no field 'nope' (fields: count, note"},
         {{"--input", "S:f1 set Probe BenchProbe.count many"}, "set Probe BenchProbe.count: expected an integer"},
-        {{"--input", "S:f1 set Probe BenchProbe.spot [1, 2]"}, "expected [x, y, z], got [1,2]"},
+        {{"--input", "S:f1 set Probe BenchProbe.spot [1, 2]"}, "expected [x, y, z], got [1, 2]"},
         {{"--input", "S:f1 set Probe object.colour 1"}, "object has no field 'colour'"},
         {{"--input", "S:f1 set Probe BenchProbe.count"}, "set Probe BenchProbe.count: wants a value"},
         {{"--input", "S:f1 call Probe BenchProbe.Nope"}, "BenchProbe has no method 'Nope' (methods: Add, Aim"},

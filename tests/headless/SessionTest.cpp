@@ -15,15 +15,21 @@ namespace prowl::headless {
 namespace {
 
 TEST(SessionTest, ABadStartSceneIsADataErrorNotACrash) {
-    eng::setPrefs(nullptr);
-    eng::setFunds(nullptr);
-    Options o;
-    o.start = "NoSuchScene";
-    o.quiet = true;
-    Session s(o);
-    std::string error;
-    EXPECT_FALSE(s.start(error));
-    EXPECT_NE(error.find("NoSuchScene"), std::string::npos) << error;
+    // --start loads only scenes of the build list, however the name points at a file.
+    const std::string content = std::filesystem::absolute("content").string();
+    for (std::string start : {std::string("NoSuchScene"), content + "/scenes/Safari",
+                              std::string("../content/scenes/Safari"), std::string("scenes/../scenes/Safari")}) {
+        SCOPED_TRACE(start);
+        eng::setPrefs(nullptr);
+        eng::setFunds(nullptr);
+        Options o;
+        o.start = start;
+        o.quiet = true;
+        Session s(o);
+        std::string error;
+        EXPECT_FALSE(s.start(error));
+        EXPECT_NE(error.find("'" + start + "' is not in the build list"), std::string::npos) << error;
+    }
 }
 
 // A scene that breaks mid-run stops the run with the loader's message; nothing crashes.

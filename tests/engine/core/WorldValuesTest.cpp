@@ -6,6 +6,7 @@
 #include <functional>
 #include <utility>
 
+#include "engine/core/FieldTypes.h"
 #include "engine/core/World.h"
 #include "tests/support/CoreTestWorld.h"
 
