@@ -134,7 +134,8 @@ void RoutineScheduler::collect() {
     dirty_ = false;
     auto keep = std::remove_if(handles_.begin(), handles_.end(), [](const Entry& e) {
         if (!dead(e.h)) return false;
-        e.h.destroy();
+        Routine::Handle h = e.h;  // destroy() is not const on every standard library's handle
+        h.destroy();
         return true;
     });
     handles_.erase(keep, handles_.end());

@@ -94,11 +94,11 @@ MaterialRef readMaterial(const Json& e, const std::string& name) {
         return e[key];
     };
     for (auto& [prop, v] : map("colors").items())
-        within(std::string("colors.") + prop, [&] { detail::readScalar(m->colors[prop], v); });
+        within(std::string("colors.") + prop, [&, &prop = prop, &v = v] { detail::readScalar(m->colors[prop], v); });
     for (auto& [prop, v] : map("floats").items())
-        within(std::string("floats.") + prop, [&] { detail::readScalar(m->floats[prop], v); });
+        within(std::string("floats.") + prop, [&, &prop = prop, &v = v] { detail::readScalar(m->floats[prop], v); });
     for (auto& [slot, v] : map("textures").items()) {
-        within(std::string("textures.") + slot, [&] {
+        within(std::string("textures.") + slot, [&, &slot = slot, &v = v] {
             if (!v.is_object()) detail::typeError("{\"offset\": [x, y], \"scale\": [x, y]}", v);
             checkKeys(v, {"offset", "scale"});
             m->textureOffsets[slot] = readOr(v, "offset", Vec2{0, 0});
