@@ -43,6 +43,7 @@ private:
     bool eatIfHurt(eng::World& w, eng::GameObject& player, double now, float& steerYaw, float& distance);
     void steer(eng::World& w, float wantYaw, float walk, bool sprint);
     bool dodge(double now, float healthFraction);
+    float randomSide();  // -1 or 1, even odds
 
     InputFeed& feed_;
     std::mt19937_64 random_;
