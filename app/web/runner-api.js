@@ -105,18 +105,21 @@ Module['prowl'] = (function () {
   }
 
   // One page at a time may hold the saved progress: a second tab would overwrite the first's.
-  function holdFolder(folder) {
-    if (typeof navigator === 'undefined' || !navigator.locks) return Promise.resolve();
-    return new Promise((resolve, reject) => {
+  // The page this one replaces (a reload) may let go a moment late, so a taken lock is asked
+  // for again for a second and a half before the page gives up.
+  async function holdFolder(folder) {
+    if (typeof navigator === 'undefined' || !navigator.locks) return;
+    const tryOnce = () => new Promise(resolve => {
       navigator.locks.request('prowl-data:' + folder, {ifAvailable: true}, lock => {
-        if (!lock) {
-          reject(new Error('the game is open in another tab or window; close it and reload'));
-          return undefined;
-        }
-        resolve();
-        return new Promise(() => {});  // held until the page goes
+        resolve(lock !== null);
+        return lock ? new Promise(() => {}) : undefined;  // held until the page goes
       });
     });
+    for (let attempt = 0; attempt < 6; ++attempt) {
+      if (await tryOnce()) return;
+      await new Promise(resolve => setTimeout(resolve, 250));
+    }
+    throw new Error('the game is open in another tab or window; close it and reload');
   }
 
   async function mountStorage(folder = '/data') {

@@ -154,6 +154,13 @@ test('in Chromium saved progress survives reloads and a damaged store is set asi
   assert.ok(s.files.includes('prefs.json.corrupt'), 'set aside: ' + s.files.join(' '));
   assert.deepEqual([s.ints.Level, s.strings.Name], [3, 'Rex'], 'the previous generation, saved again');
 
+  // A second tab of the same profile keeps off the saved progress the first one holds.
+  const second = await openPage(context);
+  await second.page.goto(origin + '/?autostart=0', {waitUntil: 'load'});
+  await second.page.waitForFunction(() => document.getElementById('status').textContent.includes('another tab'),
+                                    {timeout: 30000});
+  await second.page.close();
+
   // The page itself: the bot plays the saved next mission and shows the summary.
   await page.setViewport({width: 1280, height: 720});
   await reload(page, '?args=--quiet');
