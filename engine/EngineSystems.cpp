@@ -1,4 +1,7 @@
-// Wires the engine's services into every new world, in the order they run.
+// The engine's frame services and the order they are installed in.
+#include "engine/EngineSystems.h"
+
+#include "engine/components/Physics.h"
 #include "engine/core/World.h"
 #include "engine/gui/Gui.h"
 #include "engine/host/HostActivity.h"
@@ -46,9 +49,7 @@ public:
 
 }  // namespace
 
-void installPhysics(World& w);  // engine/components/Physics.cpp
-
-void installDefaultSystems(World& w) {
+void installEngineSystems(World& w) {
     w.addSystem(std::make_unique<InputSystem>());
     w.addSystem(std::make_unique<HostSystem>());
     installPhysics(w);

@@ -7,6 +7,7 @@ namespace prowl {
 
 PROWL_COMPONENT(FirstScript) {}
 
+PROWL_STATIC(FirstScript, instance);
 PROWL_STATICS_RESET(FirstScript, { FirstScript::instance = nullptr; });
 
 void FirstScript::awake() {

@@ -44,6 +44,8 @@ PROWL_COMPONENT(inappurchase) {
     r.method<&inappurchase::GotoHome>("GotoHome");
 }
 
+PROWL_STATIC(inappurchase, count);
+PROWL_STATIC(inappurchase, set);
 PROWL_STATICS_RESET(inappurchase, {
     inappurchase::count = 0;
     inappurchase::set = 0;

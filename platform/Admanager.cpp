@@ -16,6 +16,7 @@ void Admanager::awake() {
 
 PROWL_COMPONENT(Admanager) {}
 
+PROWL_STATIC(Admanager, Instance);
 PROWL_STATICS_RESET(Admanager, { Admanager::Instance.reset(); });
 
 }  // namespace prowl

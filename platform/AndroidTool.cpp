@@ -169,6 +169,7 @@ PROWL_COMPONENT(AndroidTool) {
     r.method<&AndroidTool::IniVersion>("IniVersion");
 }
 
+PROWL_STATIC(AndroidTool, _single);
 PROWL_STATICS_RESET(AndroidTool, { AndroidTool::_single.reset(); });
 
 }  // namespace prowl

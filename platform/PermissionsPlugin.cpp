@@ -13,6 +13,7 @@ std::function<std::unique_ptr<PermissionsPlugin>()>& maker() {
 }
 }  // namespace
 
+PROWL_STATIC(PermissionsPlugin, runningOnAndroid);
 PROWL_STATICS_RESET(PermissionsPlugin, {
     PermissionsPlugin::runningOnAndroid = false;
     maker() = nullptr;

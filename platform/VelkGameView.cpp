@@ -20,6 +20,7 @@ void VelkGameView::start() {
 
 PROWL_COMPONENT(VelkGameView) {}
 
+PROWL_STATIC(VelkGameView, Skill);
 PROWL_STATICS_RESET(VelkGameView, { VelkGameView::Skill.reset(); });
 
 }  // namespace prowl

@@ -8,6 +8,7 @@ namespace prowl {
 
 PROWL_COMPONENT(Enterwater) {}
 
+PROWL_STATIC(Enterwater, swim);
 PROWL_STATICS_RESET(Enterwater, { Enterwater::swim = false; });
 
 void Enterwater::onTriggerStay(eng::Collider& other) {

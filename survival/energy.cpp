@@ -9,6 +9,7 @@
 namespace prowl {
 
 PROWL_COMPONENT(energy) {}
+PROWL_STATIC(energy, fuel);
 PROWL_STATICS_RESET(energy, { energy::fuel = false; });
 
 void energy::start() { fuel = false; }

@@ -9,6 +9,7 @@ namespace prowl {
 
 PROWL_COMPONENT(enterINDen) {}
 
+PROWL_STATIC(enterINDen, denEntrance);
 PROWL_STATICS_RESET(enterINDen, { enterINDen::denEntrance = false; });
 
 void enterINDen::onTriggerEnter(eng::Collider& other) {

@@ -7,6 +7,7 @@ namespace prowl {
 
 PROWL_COMPONENT(rabbit) { r.field<&rabbit::rabbitRag>("rabbitRag"); }
 
+PROWL_STATIC(rabbit, on);
 PROWL_STATICS_RESET(rabbit, { rabbit::on = false; });
 
 void rabbit::update() {

@@ -7,9 +7,9 @@
 # otherwise prints the command to run and exits 1.
 set -euo pipefail
 
-# The desktop front end: window, GL (Mesa's software renderer under Xvfb), UI, PNG writing,
-# its font, and the virtual X server its tests run in.
-desktop_packages=(pkg-config libsdl2-dev libgl-dev libgl1-mesa-dri libimgui-dev libstb-dev
+# The desktop front end: window, GL (Mesa's software renderer under Xvfb), font baking and
+# PNG writing (stb), its font, and the virtual X server its tests run in.
+desktop_packages=(pkg-config libsdl2-dev libgl-dev libgl1-mesa-dri libstb-dev
                   fonts-dejavu-core xvfb xauth)
 
 # The web build: the WebAssembly toolchain, the acorn its JavaScript optimizer loads, and the

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "engine/log/Log.h"
 #include "engine/store/PrefsStore.h"
 
 namespace prowl::cli {
@@ -89,8 +90,9 @@ std::string rangeText(const Range<T>& r) {
 // Reads a number the way std::from_chars does for a double: the longest prefix of
 // [first, last) that is a decimal ("-1.5e3", ".5", "7."), an infinity or a NaN, with the end
 // of that prefix, invalid_argument when there is none and result_out_of_range beyond a
-// double or below its smallest step. Not every standard library has from_chars for floating types; the value comes from
-// strtod, which rounds correctly everywhere (the programs never change the "C" locale).
+// double or below its smallest step. Not every standard library has from_chars for floating
+// types; the value comes from strtod, which rounds correctly everywhere (the programs never
+// change the "C" locale).
 std::from_chars_result readDecimal(const char* first, const char* last, double& out) {
     const char* p = first;
     if (p != last && *p == '-') ++p;
@@ -260,6 +262,19 @@ CommandLine::CommandLine(std::string program, std::string about, SharedOptions& 
         "store channel the simulated host reports: Vivo, Oppo or Other (default Other)");
     number("--video-seconds,--video-delay", "S", o.videoSeconds, Range<float>{0},
            "seconds a rewarded video plays before it pays, 0 or more (default: prowl 2, prowl-desktop 5)");
+    text("--log", "FILE", o.log, "also write the game's log to FILE (from --log-level on, default info)");
+    value(
+        "--log-level", "LEVEL",
+        [&o](const std::string& v) {
+            eng::LogLevel level{};
+            if (!eng::logLevelFromName(v, level)) return "must be debug, info, warning or error, got '" + v + "'";
+            o.logLevel = level;
+            return std::string();
+        },
+        "lowest level of the --log file: debug, info, warning or error; without --log, of what the console "
+        "shows (default warning)");
+    text("--host-log", "FILE", o.hostLog,
+         "write every call to the host and every answer it sends back as JSON lines to FILE");
     impl_->flag("-h,--help", "", [](bool) {});
     impl_->helpFlag = app.get_option("--help");
     impl_->listed("-h,--help", "", "this text");

@@ -15,6 +15,7 @@
 #include "app/desktop/ToneMixer.h"
 #include "app/desktop/UiPass.h"
 #include "app/desktop/WorldRenderer.h"
+#include "engine/EngineSystems.h"
 #include "engine/audio/Listener.h"
 #include "engine/components/Animation.h"
 #include "engine/components/Camera.h"
@@ -82,7 +83,7 @@ bool DesktopApp::boot(std::string& error) {
     renderer_ = std::make_unique<WorldRenderer>();
     if (!renderer_->init(error)) return false;
     uiPass_ = std::make_unique<UiPass>();
-    if (!uiPass_->init(window_, gl_, error)) return false;
+    if (!uiPass_->init(error)) return false;
     if (opt_.audio) {
         audio_ = std::make_unique<SdlAudioOut>();
         audio_->open();
@@ -94,11 +95,16 @@ bool DesktopApp::boot(std::string& error) {
     if (opt_.coins) eng::funds().add("coins", *opt_.coins - eng::funds().balance("coins"));
 
     // The host answers adverts through the overlay screens.
+    auto stamp = [this] {
+        return world_ ? std::pair<int64_t, double>{world_->time().frameCount, world_->time().unscaledTime}
+                      : std::pair<int64_t, double>{0, 0.0};
+    };
+    if (!logs_.open(opt_, stamp, error)) return false;
     eng::SimulatedHost::Config cfg;
     cfg.channel = opt_.channel;
     auto host = std::make_unique<eng::SimulatedHost>(cfg);
     overlay_.attach(*host, opt_.videoSeconds);
-    eng::setHost(std::move(host));
+    logs_.installHost(std::move(host));
     prowl::guimenu::onQuit = [this] { requestQuit(); };
 
     uint64_t seed =
@@ -107,6 +113,7 @@ bool DesktopApp::boot(std::string& error) {
 
     pad_.visible = opt_.showPad;
     world_ = std::make_unique<eng::World>();
+    eng::installEngineSystems(*world_);
     if (!bootContent(error)) return false;
     SDL_GL_GetDrawableSize(window_, &drawW_, &drawH_);
     fit_ = fitCanvas(drawW_, drawH_);
@@ -117,17 +124,8 @@ bool DesktopApp::boot(std::string& error) {
 }
 
 bool DesktopApp::bootContent(std::string& error) {
-    namespace fs = std::filesystem;
     eng::Content& c = eng::content();
     c.setRoot(opt_.content);
-    std::error_code ec;
-    if (!fs::exists(fs::path(opt_.content) / "build.json", ec)) {
-        eng::Log::warning("desktop: " + opt_.content + "/build.json not found; showing a demo world");
-        notice_ = "No build list in " + opt_.content + "/: a demo world";
-        noticeUntil_ = 1e30;
-        buildFallbackScene();
-        return true;
-    }
     if (!c.loadBuildList(error) || !c.loadResources(error)) return false;
     if (c.buildList().empty()) {
         error = opt_.content + "/build.json lists no scenes";
@@ -141,62 +139,6 @@ bool DesktopApp::bootContent(std::string& error) {
         return false;
     }
     return true;
-}
-
-// A small world to walk about in while the game's scenes are not there.
-void DesktopApp::buildFallbackScene() {
-    eng::World& w = *world_;
-    w.newScene("Demo");
-    auto& ground = w.createObject("Ground");
-    auto& hf = ground.addComponent<eng::HeightFieldCollider>();
-    hf.cols = hf.rows = 41;
-    hf.cellSize = 2;
-    for (int r = 0; r < hf.rows; ++r)
-        for (int c = 0; c < hf.cols; ++c) hf.heights.push_back(1.5f * std::sin(c * 0.3f) * std::cos(r * 0.25f));
-    ground.transform().setPosition({-40, 0, -40});
-    auto& cam = w.createObject("Main Camera");
-    cam.setTag("MainCamera");
-    cam.addComponent<eng::Camera>();
-    cam.transform().setPosition({0, 5, -14});
-    cam.transform().lookAt({0, 0, 0});
-    const char* clips[] = {"Idle", "Walk", "Attack", "Eat", "Sleep", "Swim"};
-    for (int i = 0; i < 6; ++i) {
-        auto& a = w.createObject(std::string("Creature") + clips[i]);
-        // Side on to the camera, so what each one does shows.
-        a.transform().setPosition({-10.f + 4.f * i, 0.9f, 0});
-        a.transform().setRotation(eng::Quat::euler(0, 90, 0));
-        auto& shape = a.addComponent<eng::PrimitiveShape>();
-        eng::Color fur{0.5f + 0.08f * i, 0.35f, 0.2f, 1};
-        shape.parts = {
-            {eng::ShapePart::Kind::Capsule, {0, 0.2f, 0}, {0.9f, 1.8f, 0.9f}, {90, 0, 0}, fur, "body"},
-            {eng::ShapePart::Kind::Sphere, {0, 0.55f, 1.0f}, {0.6f, 0.6f, 0.6f}, {}, fur, "head"},
-            {eng::ShapePart::Kind::Box, {0.3f, -0.5f, 0.5f}, {0.2f, 0.7f, 0.2f}, {}, fur, "leg"},
-            {eng::ShapePart::Kind::Box, {-0.3f, -0.5f, 0.5f}, {0.2f, 0.7f, 0.2f}, {}, fur, "leg"},
-            {eng::ShapePart::Kind::Box, {0.3f, -0.5f, -0.5f}, {0.2f, 0.7f, 0.2f}, {}, fur, "leg"},
-            {eng::ShapePart::Kind::Box, {-0.3f, -0.5f, -0.5f}, {0.2f, 0.7f, 0.2f}, {}, fur, "leg"},
-        };
-        auto& an = a.addComponent<eng::Animation>();
-        an.clip = eng::makeClip(clips[i], 1.2f);
-        an.clips = {an.clip};
-        an.addClip(an.clip);  // the object is live already: its clip player woke up empty
-        an.play();
-        auto& cc = a.addComponent<eng::CharacterController>();
-        cc.height = 1.6f;
-        cc.center = {0, -0.1f, 0};
-        cc.radius = 0.5f;
-    }
-    auto& canvas = w.createObject("Canvas");
-    canvas.addComponent<eng::Canvas>();
-    auto& label = w.createObject("Title");
-    label.transform().setParent(&canvas.transform());
-    auto& lr = label.addComponent<eng::UIRect>();
-    lr.anchor = {0.5f, 0};
-    lr.pivot = {0.5f, 0};
-    lr.position = {0, 70};
-    lr.size = {900, 50};
-    auto& lt = label.addComponent<eng::Text>();
-    lt.text = "Prowl - press F1 for the controls";
-    lt.fontSize = 34;
 }
 
 void DesktopApp::setFocus(bool focused) {
@@ -428,7 +370,7 @@ bool DesktopApp::step() {
 
 void DesktopApp::draw() {
     renderer_->render(*world_, drawW_, drawH_);
-    uiPass_->begin();
+    uiPass_->begin(drawW_, drawH_);
     const eng::GameObject* hovered = nullptr;
     if (eng::GameObject* h = hitTest(ui_, pointer_)) hovered = buttonAbove(h) ? &buttonAbove(h)->gameObject() : nullptr;
     const eng::GameObject* pressed = nullptr;
@@ -436,8 +378,6 @@ void DesktopApp::draw() {
     uiPass_->drawUi(ui_, fit_.scale, hovered, pressed);
     uiPass_->drawGui(eng::gui::drawList());
     uiPass_->drawPad(pad_);
-    if (!notice_.empty() && world_->time().unscaledTime < noticeUntil_)
-        uiPass_->drawNotice(notice_, drawW_, drawH_, fit_.scale);
     if (overlay_.active()) uiPass_->drawOverlay(overlay_, drawW_, drawH_, fit_.scale);
     if (help_) uiPass_->drawHelp(drawW_, drawH_, fit_.scale);
     if (focusLost_) uiPass_->drawPaused(drawW_, drawH_, fit_.scale);

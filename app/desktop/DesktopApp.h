@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/common/RunLogs.h"
 #include "app/desktop/DesktopOptions.h"
 #include "app/desktop/HostOverlay.h"
 #include "app/desktop/InputMapper.h"
@@ -93,7 +94,6 @@ private:
     void toggleFullscreen();
     void draw();
     bool bootContent(std::string& error);
-    void buildFallbackScene();
 
     DesktopOptions opt_;
     // Held from boot until the stores are closed: one game per data folder.
@@ -120,9 +120,8 @@ private:
     uint64_t lastTick_ = 0;
     int64_t frames_ = 0;
     FrameTimes times_;
-    std::string notice_;
-    double noticeUntil_ = 0;
     int sceneId_ = -1;
+    prowl::cli::RunLogs logs_;  // --log and --host-log; last, so it closes while the world is there
 };
 
 }  // namespace desk

@@ -1,8 +1,9 @@
 #pragma once
-// Draws the world from the scene's main camera with OpenGL 3.3 core: every active
-// object's primitive shapes (posed by what its creature is doing), meshes with their
-// renderers' materials (re-uploaded when their vertices move, as water does), ground
-// height fields, blob shadows under creatures, over the camera's sky colour.
+// Draws the world from the scene's main camera through the shared GL layer (OpenGL 3.3
+// core or OpenGL ES 3.0): every active object's primitive shapes (posed by what its
+// creature is doing), meshes with their renderers' materials (re-uploaded when their
+// vertices move, as water does), ground height fields, blob shadows under creatures,
+// over the camera's sky colour.
 //
 // Shapes are drawn instanced, one draw per mesh kind; a creature's skin shows through
 // its shape colours, tinted by the first material of a Renderer on the same object.
@@ -38,7 +39,7 @@ public:
     WorldRenderer(const WorldRenderer&) = delete;
     WorldRenderer& operator=(const WorldRenderer&) = delete;
 
-    // Needs a current GL 3.3 context.
+    // Needs a current OpenGL 3.3 core or OpenGL ES 3.0 context.
     bool init(std::string& error);
     // Into the bound framebuffer of width x height pixels.
     void render(const eng::World& w, int width, int height);

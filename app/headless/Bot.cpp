@@ -258,12 +258,6 @@ void Bot::steer(eng::World& w, float wantYaw, float walk, bool sprint) {
     haveYaw_ = true;
 }
 
-float Bot::randomSide() {
-    // The generator's own bits, not a standard distribution: the standard libraries turn the
-    // same numbers into different draws, and a run must be the same on every platform.
-    return (random_() >> 63) ? 1.f : -1.f;
-}
-
 bool Bot::dodge(double now, float healthFraction) {
     if (healthFraction > healthMark_ || now - healthMarkTime_ > kDodgeWindow) {
         healthMark_ = healthFraction;
@@ -272,7 +266,7 @@ bool Bot::dodge(double now, float healthFraction) {
     switch (dodgeStep_) {
         case 0:
             if (healthMark_ - healthFraction >= kDodgeHurt && now >= nextDodge_) {
-                dodgeSide_ = randomSide();
+                dodgeSide_ = random_.range(0, 2) ? 1.f : -1.f;
                 feed_.apply({Kind::Axis, "Horizontal", dodgeSide_});
                 dodgeStep_ = 1;
                 dodgeAt_ = now;
@@ -311,7 +305,7 @@ void Bot::play(eng::World& w, eng::GameObject& player, double now) {
     if (now - stuckSince_ >= kStuckCheck) {
         bool walking = eng::touch().axis("Vertical") > 0.5f;
         if (walking && flatDistance(at, lastPos_) < kStuckMove && now >= sidestepUntil_) {
-            sidestep_ = randomSide();
+            sidestep_ = random_.range(0, 2) ? 1.f : -1.f;
             sidestepUntil_ = now + kSidestep;
             feed_.apply({Kind::Tap, "Jump", 0});
         }

@@ -1,5 +1,7 @@
 #include "app/headless/InputScript.h"
 
+#include "app/headless/Stage.h"
+
 #include <cmath>
 #include <cstdio>
 #include <istream>
@@ -9,7 +11,6 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
-#include "engine/log/Log.h"
 #include "engine/ui/UI.h"
 
 namespace prowl::headless {
@@ -22,9 +23,9 @@ struct Verb {
     const char* word;
     Kind kind;
 };
-constexpr Verb kVerbs[] = {{"axis", Kind::Axis},        {"press", Kind::Press}, {"release", Kind::Release},
-                           {"tap", Kind::Tap},          {"hold", Kind::Hold},   {"click", Kind::Click},
-                           {"down", Kind::PointerDown}, {"up", Kind::PointerUp}};
+constexpr Verb kVerbs[] = {{"axis", Kind::Axis},        {"press", Kind::Press},  {"release", Kind::Release},
+                           {"tap", Kind::Tap},          {"hold", Kind::Hold},    {"click", Kind::Click},
+                           {"down", Kind::PointerDown}, {"up", Kind::PointerUp}, {"keyaxis", Kind::KeyAxis}};
 
 // "Name[2]" -> ("Name", 2); a plain name is index 0.
 std::pair<std::string, int> splitIndex(const std::string& part) {
@@ -39,6 +40,8 @@ std::pair<std::string, int> splitIndex(const std::string& part) {
     return {part, 0};
 }
 
+}  // namespace
+
 std::string trim(const std::string& s) {
     size_t a = s.find_first_not_of(" \t\r");
     size_t b = s.find_last_not_of(" \t\r");
@@ -50,8 +53,6 @@ std::string formatFloat(float v) {
     std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v));
     return buf;
 }
-
-}  // namespace
 
 bool parseInputScript(std::istream& in, const std::string& label, std::vector<TimedEvent>& out, std::string& error) {
     std::string line;
@@ -100,15 +101,19 @@ bool parseInputScript(std::istream& in, const std::string& label, std::vector<Ti
         if (verb == "key") {
             std::string name, dir;
             splitLast(name, dir);
-            if (name.empty() || (dir != "down" && dir != "up")) return fail("key wants a name and down or up");
-            te.event = {dir == "down" ? Kind::KeyDown : Kind::KeyUp, name, 0};
+            if (name.empty() && !dir.empty()) te.event = {Kind::KeyTap, dir, 0};
+            else if (name.empty() || (dir != "down" && dir != "up")) return fail("key wants a name and down or up");
+            else te.event = {dir == "down" ? Kind::KeyDown : Kind::KeyUp, name, 0};
+        } else if (isStageVerb(verb)) {
+            std::string why;
+            if (!parseStage(verb, rest, te.event, why)) return fail(why);
         } else {
             const Verb* found = nullptr;
             for (const Verb& v : kVerbs)
                 if (verb == v.word) found = &v;
             if (!found) return fail("unknown event '" + verb + "'");
             te.event.kind = found->kind;
-            if (found->kind == Kind::Axis || found->kind == Kind::Hold) {
+            if (found->kind == Kind::Axis || found->kind == Kind::KeyAxis || found->kind == Kind::Hold) {
                 std::string number;
                 splitLast(te.event.name, number);
                 if (te.event.name.empty()) return fail(verb + " wants a name and a number");
@@ -125,6 +130,7 @@ bool parseInputScript(std::istream& in, const std::string& label, std::vector<Ti
             }
             if (te.event.name.empty()) return fail(verb + " wants a name");
         }
+        te.event.origin = label + ":" + std::to_string(lineNo);
         if (!out.empty()) {
             const TimedEvent& last = out.back();
             bool backwards = te.frame && last.frame     ? *te.frame < *last.frame
@@ -193,9 +199,15 @@ eng::GameObject* resolvePath(const eng::World& w, const std::string& path) {
 
 void InputFeed::write(const char* verb, const std::string& name, const std::string& extra) {
     if (!record_) return;
-    *record_ << 'f' << frame_ << ' ' << verb << ' ' << name;
+    *record_ << 'f' << frame_ << ' ' << verb;
+    if (!name.empty()) *record_ << ' ' << name;
     if (!extra.empty()) *record_ << ' ' << extra;
     *record_ << '\n';
+}
+
+bool InputFeed::fail(const InputEvent& e, const std::string& why) {
+    error_ = (e.origin.empty() ? std::string() : e.origin + ": ") + why + " (frame " + std::to_string(frame_) + ")";
+    return false;
 }
 
 void InputFeed::beginFrame(int64_t frame, double seconds) {
@@ -205,7 +217,7 @@ void InputFeed::beginFrame(int64_t frame, double seconds) {
         const PendingRelease& p = pending_[i];
         bool due = p.seconds >= 0 ? seconds_ + 1e-9 >= p.seconds : frame_ >= p.frame;
         if (due) {
-            apply({Kind::Release, p.name, 0});
+            apply({p.key ? Kind::KeyUp : Kind::Release, p.name, 0});
             pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(i));
         } else {
             ++i;
@@ -213,61 +225,81 @@ void InputFeed::beginFrame(int64_t frame, double seconds) {
     }
 }
 
-void InputFeed::apply(const InputEvent& e) {
+bool InputFeed::apply(const InputEvent& e) {
     eng::InputSource& touch = eng::touch();
     switch (e.kind) {
         case Kind::Axis:
-            if (touch.axis(e.name) == e.value) return;
-            touch.setAxis(e.name, e.value);
-            write("axis", e.name, formatFloat(e.value));
-            return;
+        case Kind::KeyAxis: {
+            eng::InputSource& layer = e.kind == Kind::Axis ? touch : eng::keys();
+            if (layer.axis(e.name) == e.value) return true;
+            layer.setAxis(e.name, e.value);
+            write(e.kind == Kind::Axis ? "axis" : "keyaxis", e.name, formatFloat(e.value));
+            return true;
+        }
         case Kind::Press:
-            if (touch.button(e.name)) return;
+            if (touch.button(e.name)) return true;
             touch.press(e.name);
             write("press", e.name);
-            return;
+            return true;
         case Kind::Release:
-            if (!touch.button(e.name)) return;
+            if (!touch.button(e.name)) return true;
             touch.release(e.name);
             write("release", e.name);
-            return;
+            return true;
         case Kind::Tap:
             apply({Kind::Press, e.name, 0});
             pending_.push_back({e.name, frame_ + 1, -1});
-            return;
+            return true;
         case Kind::Hold:
             apply({Kind::Press, e.name, 0});
             pending_.push_back({e.name, 0, seconds_ + e.value});
-            return;
+            return true;
+        case Kind::KeyTap:
+            apply({Kind::KeyDown, e.name, 0});
+            pending_.push_back({e.name, frame_ + 1, -1, true});
+            return true;
         case Kind::KeyDown:
         case Kind::KeyUp: {
             bool down = e.kind == Kind::KeyDown;
-            if (eng::keys().button(e.name) == down) return;
+            if (eng::keys().button(e.name) == down) return true;
             eng::keys().setHeld(e.name, down);
             write("key", e.name, down ? "down" : "up");
-            return;
+            return true;
         }
         case Kind::Click:
         case Kind::PointerDown:
         case Kind::PointerUp: {
             eng::GameObject* target = resolvePath(world_, e.name);
-            if (!target) {
-                eng::Log::warning("input: no object at '" + e.name + "'");
-                return;
-            }
+            if (!target) return fail(e, "no object at '" + e.name + "'");
             const char* verb = e.kind == Kind::Click ? "click" : e.kind == Kind::PointerDown ? "down" : "up";
             // Written before it runs: a click may load a scene and change every path.
             write(verb, objectPath(*target));
             if (e.kind == Kind::Click) eng::ui::click(*target);
             else if (e.kind == Kind::PointerDown) eng::ui::pointerDown(*target);
             else eng::ui::pointerUp(*target);
-            return;
+            return true;
+        }
+        case Kind::Quit:
+            write("quit", "");
+            quit_ = true;
+            return true;
+        case Kind::Set:
+        case Kind::Call:
+        case Kind::Static:
+        case Kind::Place:
+        case Kind::Host: {
+            // Written first, like a click: what it does may change every path.
+            write(stageText(e).c_str(), {});
+            std::string why;
+            if (!applyStage(world_, e, why)) return fail(e, why);
+            return true;
         }
     }
+    return true;
 }
 
 void InputFeed::applyDue(std::vector<TimedEvent>& script, size_t& next) {
-    while (next < script.size()) {
+    while (next < script.size() && error_.empty()) {
         const TimedEvent& te = script[next];
         bool due = te.frame ? *te.frame <= frame_ : te.seconds <= seconds_ + 1e-9;
         if (!due) break;

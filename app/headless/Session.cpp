@@ -4,9 +4,11 @@
 #include <cstring>
 #include <sstream>
 
+#include "engine/EngineSystems.h"
 #include "engine/core/Statics.h"
 #include "engine/core/World.h"
 #include "engine/data/SceneLoader.h"
+#include "engine/host/HostRecorder.h"
 #include "engine/host/SimulatedHost.h"
 #include "engine/input/Input.h"
 #include "engine/log/Log.h"
@@ -16,6 +18,7 @@
 #include "level/Keys.h"
 #include "level/StatusC.h"
 #include "level/gameplay.h"
+#include "menus/guimenu.h"
 
 #ifndef PROWL_CONTENT_DIR
 #define PROWL_CONTENT_DIR "content"
@@ -32,13 +35,30 @@ void describe(cli::CommandLine& cl, Options& o) {
               "stop after T simulated seconds, more than 0 (default 120 + 900 per mission)");
     cl.flagPair("--bot", "--no-bot", o.bot,
                 "let the built-in bot play, or not (default: on, off when --input is given)");
-    cl.text("--input", "FILE", o.input, "play an input script (format in README.md)");
+    cl.text("--input", "FILE", o.input, "play an input script (every event in docs/runner.md)");
     cl.text("--record", "FILE", o.record, "write the input actually applied, the bot's included, as an input script");
     cl.text("--trace", "FILE", o.trace, "write watched fields as JSON lines (with --watch)");
-    cl.text("--watch", "FIELDS", o.watch, "fields to trace: object.Component.field,... (with --trace)");
+    cl.text("--watch", "ITEMS", o.watch, "what to trace, comma-separated (every form below; with --trace)");
     cl.number("--trace-every", "N", o.traceEvery, cli::Range<int>{1}, "trace every N-th frame, 1 or more (default 1)");
+    cl.value(
+        "--video-result", "complete|skip|fail",
+        [&o](const std::string& v) {
+            using R = Options::VideoResult;
+            if (v == "complete") o.videoResult = R::Complete;
+            else if (v == "skip") o.videoResult = R::Skip;
+            else if (v == "fail") o.videoResult = R::Fail;
+            else return "must be complete, skip or fail, got '" + v + "'";
+            return std::string();
+        },
+        "what a rewarded video does: plays to the end and pays (default), is closed after its time without "
+        "paying, or fails at once; the host sends no answer for the last two");
     cl.flag("--quiet", o.quiet, true, "no progress lines");
     cl.footer(
+        "Input scripts (--input) hold control events (axis, press, release, tap, hold, key, keyaxis, click, down, "
+        "up) and staging events (set, call, static, place, host, quit); --watch takes object.Component.field, "
+        "object.object.tag|active|..., static.Class.name, count.pattern, active.pattern, audio, gui and ui. "
+        "docs/runner.md lists every form with an example. A bad script or watch list exits with status 2 before "
+        "the run; an event whose object is missing when it is due ends the run with status 2. "
         "The same seed, options and input give the same \"stateHash\"; a run replayed from its --record file with "
         "--input (and the same other options) reproduces it.");
 }
@@ -75,13 +95,21 @@ void seedStores(const Options& o) {
 
 namespace {
 
-// A world on clean ground: class statics, input and the random generator as at launch.
-std::unique_ptr<eng::World> freshWorld(uint64_t seed) {
+// Class statics and input as at launch (input edges count frames from the start again).
+void cleanGround() {
     eng::Statics::resetAll();
     eng::touch().clear();
     eng::keys().clear();
+    eng::InputSource::setFrame(0);
+}
+
+// A world on clean ground, with the random generator as at launch.
+std::unique_ptr<eng::World> freshWorld(uint64_t seed) {
+    cleanGround();
     eng::Random::global().setSeed(seed);
-    return std::make_unique<eng::World>();
+    auto w = std::make_unique<eng::World>();
+    eng::installEngineSystems(*w);
+    return w;
 }
 
 }  // namespace
@@ -90,44 +118,65 @@ Session::Session(Options o)
     : opt_(std::move(o)), world_(freshWorld(opt_.seed)), feed_(*world_), bot_(feed_, opt_.seed) {
     eng::SimulatedHost::Config host;
     host.channel = opt_.channel;
-    host.videoDelay = opt_.videoSeconds;
-    eng::setHost(std::make_unique<eng::SimulatedHost>(host));
+    host.videoDelay = opt_.videoResult == Options::VideoResult::Fail ? 0.0 : opt_.videoSeconds;
+    host.videosComplete = opt_.videoResult == Options::VideoResult::Complete;
+    host_ = &logs_.installHost(std::make_unique<eng::SimulatedHost>(host));
+    // The game's own quit control ends the run like a scripted quit.
+    guimenu::onQuit = [this] {
+        eng::Log::info("quit");
+        quit_ = true;
+    };
 }
 
 Session::~Session() {
     world_.reset();
-    eng::Statics::resetAll();
+    cleanGround();
 }
 
 bool Session::start(std::string& error) {
+    // What the person running it got wrong (status 2) comes apart from content that does not
+    // load (status 3).
+    auto refuse = [&] {
+        inputRefused_ = true;
+        return false;
+    };
+    if (!logs_.open(
+            opt_,
+            [this] {
+                return std::pair<int64_t, double>{frames_, world_ ? world_->time().unscaledTime : 0.0};
+            },
+            error))
+        return refuse();
+    lastCoins_ = eng::funds().balance(keys::Coins);
     eng::Content& c = eng::content();
     c.setRoot(opt_.content.empty() ? std::string(PROWL_CONTENT_DIR) : opt_.content);
     if (!c.loadBuildList(error) || !c.loadResources(error)) return false;
     c.install(*world_);
+    // Scripts and watch lists are checked against the registry and the resources loaded above.
     if (!opt_.input.empty()) {
         std::ifstream in(opt_.input);
         if (!in) {
             error = "cannot read input script " + opt_.input;
-            return false;
+            return refuse();
         }
-        if (!parseInputScript(in, opt_.input, script_, error)) return false;
+        if (!parseInputScript(in, opt_.input, script_, error)) return refuse();
     }
     if (!opt_.record.empty()) {
         record_.open(opt_.record, std::ios::trunc);
         if (!record_) {
             error = "cannot write " + opt_.record;
-            return false;
+            return refuse();
         }
         record_ << "# prowl input recording (seed " << opt_.seed << ", dt " << opt_.dt << ")\n";
         feed_.setRecording(&record_);
     }
     if (!opt_.trace.empty()) {
-        if (!tracer_.watch(opt_.watch, error)) return false;
+        if (!tracer_.watch(opt_.watch, error)) return refuse();
         tracer_.setEvery(opt_.traceEvery);
         trace_.open(opt_.trace, std::ios::trunc);
         if (!trace_) {
             error = "cannot write " + opt_.trace;
-            return false;
+            return refuse();
         }
     }
     const auto& scenes = c.buildList();
@@ -145,6 +194,10 @@ void Session::frame() {
     double now = world_->time().unscaledTime;
     feed_.beginFrame(frames_, now);
     feed_.applyDue(script_, nextEvent_);
+    if (!feed_.error().empty() || feed_.quitRequested()) {
+        --frames_;  // the run ends before this frame
+        return;
+    }
     if (opt_.botOn()) bot_.think(*world_, now, {true});
     world_->frame(opt_.dt);
     if (!world_->lastLoadError().empty()) dataError_ = world_->lastLoadError();
@@ -152,22 +205,38 @@ void Session::frame() {
     if (trace_.is_open()) tracer_.write(trace_, *world_, frames_, world_->time().unscaledTime);
 }
 
+// Deaths and revives of the player: its status turning dead, and back.
+void Session::countPlayer() {
+    if (eng::GameObject* p = world_->findWithTag("Player"))
+        if (auto* s = p->getComponent<StatusC>(); s && s != player_.get()) {
+            player_.reset(s);
+            playerDead_ = s->dead;
+        }
+    if (StatusC* s = player_.get()) {
+        if (s->dead && !playerDead_) ++deaths_;
+        if (!s->dead && playerDead_) ++revives_;
+        playerDead_ = s->dead;
+    }
+}
+
 void Session::observe() {
+    countPlayer();
+    int coins = eng::funds().balance(keys::Coins);
+    if (coins > lastCoins_) coinsEarned_ += coins - lastCoins_;
+    else coinsSpent_ += lastCoins_ - coins;
+    lastCoins_ = coins;
     gameplay* gp = gameplay::ins.get();
     if (gp != lastController_) {
         lastController_ = gp;
-        lastFill_ = gp && gp->lvlimg ? gp->lvlimg->fillAmount() : 0;
+        lastKills_ = gp ? gp->kills : 0;
         successUp_ = failUp_ = false;
         if (gp) outcome_ = "running";  // a new mission (or a restart) begins
     }
     if (!gp) return;
     mission_ = gp->Currentlevel;
     lvlScore_ = gp->lvlScore;
-    if (gp->lvlimg) {
-        float fill = gp->lvlimg->fillAmount();
-        if (fill > lastFill_) ++kills_;
-        lastFill_ = fill;
-    }
+    kills_ += gp->kills - lastKills_;  // every death, also two in one frame or past a full bar
+    lastKills_ = gp->kills;
     bool success = gp->Success && gp->Success->activeInHierarchy();
     bool fail = gp->fail && gp->fail->activeInHierarchy();
     if (success && !successUp_) {
@@ -184,7 +253,7 @@ void Session::observe() {
 }
 
 bool Session::finished() const {
-    if (!dataError_.empty()) return true;
+    if (!dataError_.empty() || !feed_.error().empty() || quit_ || feed_.quitRequested()) return true;
     if (world_->time().unscaledTime >= opt_.timeLimit() - 1e-6) return true;
     if (missionsWon_ < opt_.missions) return false;
     // With someone at the controls the run ends once "next mission" stored the next level.
@@ -254,6 +323,11 @@ nlohmann::json Session::summary(double wallSeconds) const {
             {"simSeconds", world_->time().unscaledTime},
             {"wallSeconds", wallSeconds},
             {"saveErrors", eng::storeSaveErrors()},
+            {"deaths", deaths_},
+            {"revives", revives_},
+            {"coinsEarned", coinsEarned_},
+            {"coinsSpent", coinsSpent_},
+            {"hostCalls", &eng::host() == host_ ? nlohmann::json(host_->callCounts()) : nlohmann::json()},
             {"stateHash", std::to_string(stateHash())}};
 }
 

@@ -15,12 +15,19 @@
 #include <nlohmann/json.hpp>
 
 #include "app/common/CommandLine.h"
+#include "app/common/RunLogs.h"
 #include "app/headless/Bot.h"
 #include "app/headless/InputScript.h"
 #include "app/headless/Trace.h"
+#include "engine/core/Ref.h"
 
 namespace eng {
 class World;
+class HostRecorder;
+}  // namespace eng
+
+namespace prowl {
+class StatusC;
 }
 
 namespace prowl::headless {
@@ -33,6 +40,9 @@ struct Options : cli::SharedOptions {
     std::string input, record, trace, watch;
     int traceEvery = 1;
     bool quiet = false;
+    // What the simulated rewarded video does: plays to the end and pays, is closed after its
+    // time without paying, or fails to show at once.
+    enum class VideoResult { Complete, Skip, Fail } videoResult = VideoResult::Complete;
 
     bool botOn() const { return bot.value_or(input.empty()); }
     // Simulated seconds the run may take: the option, or enough for the missions asked.
@@ -51,8 +61,10 @@ public:
     explicit Session(Options o);
     ~Session();
 
-    // Loads the content and the first scene; false with a message when the data is bad.
+    // Loads the content and the first scene; false with a message when the data is bad, or
+    // when the input script, watch list or a file to write is (then inputRefused()).
     bool start(std::string& error);
+    bool inputRefused() const { return inputRefused_; }
     // One frame: inputs, the frame itself, figures, trace.
     void frame();
     bool finished() const;
@@ -65,6 +77,10 @@ public:
     const std::string& outcome() const { return outcome_; }
     // A scene that failed to load during the run (the run stops there).
     const std::string& dataError() const { return dataError_; }
+    // A scripted event that could not be carried out when it was due (the run stops there).
+    const std::string& scriptError() const { return feed_.error(); }
+    int deaths() const { return deaths_; }
+    int revives() const { return revives_; }
     uint64_t stateHash() const;
     nlohmann::json summary(double wallSeconds) const;
     std::string progressLine() const;
@@ -72,7 +88,11 @@ public:
 private:
     void observe();
 
+    void countPlayer();
+
     Options opt_;
+    cli::RunLogs logs_;
+    eng::HostRecorder* host_ = nullptr;
     std::unique_ptr<eng::World> world_;
     InputFeed feed_;
     Bot bot_;
@@ -88,9 +108,16 @@ private:
     int mission_ = 0;
     int lvlScore_ = 0;
     int levelAtWin_ = 0;
-    float lastFill_ = 0;
+    int lastKills_ = 0;
     bool successUp_ = false, failUp_ = false;
     const void* lastController_ = nullptr;
+    bool quit_ = false;
+    bool inputRefused_ = false;
+    int deaths_ = 0, revives_ = 0;
+    eng::Ref<StatusC> player_;  // the player's status seen last, and whether it was dead
+    bool playerDead_ = false;
+    int lastCoins_ = 0;
+    int64_t coinsEarned_ = 0, coinsSpent_ = 0;
     std::string outcome_ = "running";
     std::string dataError_;
 };

@@ -39,8 +39,8 @@ using prowl::headless::Options;
 using prowl::headless::Session;
 namespace fs = std::filesystem;
 
-// The native runner's exit statuses.
-constexpr int kExitOptions = 2;
+// The native runner's exit statuses (app/headless/Runner.h).
+constexpr int kExitOptions = 2;  // also a bad input script or watch list, or a scripted event that failed
 constexpr int kExitContent = 3;
 constexpr int kExitSaveFailed = 4;
 constexpr int kExitDataFolder = 5;
@@ -152,8 +152,9 @@ EMSCRIPTEN_KEEPALIVE const char* prowl_start(const char* argsJson) {
 
     gRun->session = std::make_unique<Session>(gRun->opt);
     if (!gRun->session->start(error)) {
+        const int status = gRun->session->inputRefused() ? kExitOptions : kExitContent;
         endRun();
-        return refuse(kExitContent, error);
+        return refuse(status, error);
     }
     return answer({{"status", 0}, {"dataDir", gRun->data.string()}});
 }
@@ -193,6 +194,9 @@ EMSCRIPTEN_KEEPALIVE const char* prowl_finish() {
     if (!s.dataError().empty()) {
         body["status"] = kExitContent;
         body["error"] = s.dataError();
+    } else if (!s.scriptError().empty()) {
+        body["status"] = kExitOptions;
+        body["error"] = s.scriptError();
     } else if (eng::storeSaveErrors() > 0) {
         body["status"] = kExitSaveFailed;
         body["error"] = std::to_string(eng::storeSaveErrors()) + " saves failed in " + gRun->data.string() + "; " +

@@ -35,6 +35,12 @@ const MethodInfo* TypeInfo::method(std::string_view n) const {
     return nullptr;
 }
 
+const PropertyInfo* TypeInfo::property(std::string_view n) const {
+    for (const auto& p : properties)
+        if (p.name == n) return &p;
+    return nullptr;
+}
+
 void TypeInfo::rememberCast(uint32_t slot, int32_t offset) const {
     if (slot >= casts_.size()) casts_.resize(slot + 1, kCastUnknown);
     casts_[slot] = offset;
@@ -292,6 +298,12 @@ GameObject* readObjectRef(const Json& j, LoadContext& ctx) {
     typeError("an object path, {\"template\": name} or null", j);
 }
 
+void checkObjectRef(const Json& j) {
+    if (j.is_null() || j.is_string()) return;
+    if (j.is_object() && j.contains("template") && j["template"].is_string()) return;
+    typeError("an object path, {\"template\": name} or null", j);
+}
+
 Json writeObjectRef(const GameObject* o) { return o ? Json(o->path()) : Json(); }
 
 const TypeInfo& recordInfo(std::type_index t, const char* cppName) {
@@ -322,6 +334,20 @@ Json writeRecord(const TypeInfo& t, const void* self) {
     Json o = Json::object();
     for (const auto& f : t.fields) o[f.name] = f.type->write(f.access(const_cast<void*>(self)));
     return o;
+}
+
+void checkRecord(const TypeInfo& t, const Json& j) {
+    if (j.is_null()) return;
+    if (!j.is_object()) typeError("an object of " + t.name, j);
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        const FieldInfo* f = t.field(it.key());
+        if (!f) throw DataError("'" + t.name + "' has no field '" + it.key() + "'");
+        try {
+            f->type->check(it.value());
+        } catch (const DataError& e) {
+            throw DataError(it.key() + ": " + e.what());
+        }
+    }
 }
 
 void copyRecord(const TypeInfo& t, void* dst, const void* src, const CloneContext& ctx) {

@@ -13,6 +13,10 @@ std::vector<Entry>& entries() {
     static std::vector<Entry> e;
     return e;
 }
+std::vector<StaticInfo>& named() {
+    static std::vector<StaticInfo> n;
+    return n;
+}
 }  // namespace
 
 void Statics::add(std::string owner, std::function<void()> reset) {
@@ -22,5 +26,15 @@ void Statics::add(std::string owner, std::function<void()> reset) {
 void Statics::resetAll() {
     for (auto& e : entries()) e.reset();
 }
+
+void Statics::addField(StaticInfo info) { named().push_back(std::move(info)); }
+
+const StaticInfo* Statics::find(std::string_view owner, std::string_view name) {
+    for (const StaticInfo& s : named())
+        if (s.owner == owner && s.name == name) return &s;
+    return nullptr;
+}
+
+const std::vector<StaticInfo>& Statics::fields() { return named(); }
 
 }  // namespace eng

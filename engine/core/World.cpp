@@ -24,8 +24,6 @@ void eraseFrom(M& map, const std::string& key, GameObject* o) {
 }
 }  // namespace
 
-void installDefaultSystems(World& w);  // engine/EngineSystems.cpp
-
 World* World::current() { return gCurrent; }
 
 World& world() {
@@ -39,7 +37,6 @@ World::World() {
     previous_ = gCurrent;
     gCurrent = this;
     scene_ = {nextSceneId_++, "Untitled", -1};
-    installDefaultSystems(*this);
 }
 
 World::~World() {

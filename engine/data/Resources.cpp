@@ -4,6 +4,7 @@
 #include <sstream>
 #include <vector>
 
+#include "engine/core/FieldTypes.h"
 #include "engine/data/SceneLoader.h"
 #include "engine/log/Log.h"
 
@@ -135,6 +136,32 @@ Resources& resources() {
     static Resources r;
     return r;
 }
+
+namespace {
+
+// Component fields of type std::shared_ptr<R> read and write through these tables. A
+// resource handed out writable serves read-only fields too.
+template <class R>
+void serveFields() {
+    using Lookup = ResourceLookup<std::remove_const_t<R>>;
+    ResourceKind<R>::name = Lookup::kind;
+    ResourceKind<R>::find = [](const std::string& n) -> std::shared_ptr<R> { return Lookup::find(n); };
+    ResourceKind<R>::nameOf = [](const R& r) { return Lookup::nameOf(r); };
+}
+
+const bool kResourceFields = [] {
+    serveFields<const AnimationClip>();
+    serveFields<const AudioClip>();
+    serveFields<const Texture>();
+    serveFields<Material>();
+    serveFields<const Material>();
+    serveFields<Mesh>();
+    serveFields<const Mesh>();
+    serveFields<const StateMachineDef>();
+    return true;
+}();
+
+}  // namespace
 
 bool Resources::loadManifest(const std::filesystem::path& file, std::string& error) {
     Json doc;

@@ -21,7 +21,7 @@
 #include "engine/anim/AnimationClip.h"
 #include "engine/anim/StateMachine.h"
 #include "engine/audio/AudioClip.h"
-#include "engine/core/FieldTypes.h"
+#include "engine/core/Reflect.h"
 #include "engine/math/Vec.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
@@ -77,11 +77,17 @@ private:
 
 Resources& resources();
 
+// Each resource type's table: find(name) (null when unknown), nameOf and a kind name for
+// messages. The same tables serve component fields of these types (engine/core's
+// ResourceKind, filled from these at start-up).
+template <class R>
+struct ResourceLookup;
+
 namespace detail {
 void warnMissingResource(const char* kind, const std::string& name);
 }
 
-// --- lookups for component fields of resource type -----------------------------
+// --- the lookups ------------------------------------------------------------------
 
 template <>
 struct ResourceLookup<AnimationClip> {

@@ -51,6 +51,31 @@ TEST(SessionTest, ASceneThatFailsToLoadMidRunEndsTheRunWithItsError) {
     fs::remove_all(root);
 }
 
+// The summary's kills are deaths: two creatures killed in one frame are two kills.
+TEST(SessionTest, KillsCountEveryDeath) {
+    eng::setPrefs(nullptr);
+    eng::setFunds(nullptr);
+    Options o;
+    o.start = "Safari";
+    o.quiet = true;
+    o.bot = false;
+    o.prefs = {{"Level", "1"}, {"StartLevel", "2"}};
+    Session s(o);
+    seedStores(o);
+    std::string error;
+    ASSERT_TRUE(s.start(error)) << error;
+    s.frame();
+    s.frame();
+    for (const char* name : {"Jackal1", "Jackal2"}) {
+        eng::GameObject* jackal = s.world().find(name);
+        ASSERT_NE(jackal, nullptr) << name;
+        jackal->getComponent<StatusC>()->OnDamage(100000, 0);
+    }
+    s.frame();
+    EXPECT_EQ(s.kills(), 2);
+    EXPECT_EQ(s.summary(0)["kills"], 2);
+}
+
 struct Played {
     std::string hash;
     int kills = 0;

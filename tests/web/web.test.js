@@ -37,7 +37,7 @@ const puppeteer = require(driver);
 const {load} = require(path.join(root, 'app', 'web', 'prowl-node.js'));
 const {serve} = require(path.join(root, 'app', 'web', 'serve.js'));
 
-// One mission of the bot in which its random side-steps decide the outcome.
+// One mission of the bot: Safari at mission 8, from the map.
 const kMission = ['--start', 'Safari', '--pref', 'StartLevel=2', '--pref', 'Level=8', '--seed', '5'];
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'prowl-web-test-'));
