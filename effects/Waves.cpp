@@ -1,6 +1,5 @@
 #include "effects/Waves.h"
 
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -36,7 +35,10 @@ void Waves::prepare() {
     for (size_t i = 0; i < height.size(); ++i) {
         const eng::Vec3 p = height[i];
         // Keyed by the exact bits, so only truly equal inputs share a sample.
-        const uint64_t key = (uint64_t{std::bit_cast<uint32_t>(p.x)} << 32) | std::bit_cast<uint32_t>(p.y);
+        uint32_t x, y;
+        std::memcpy(&x, &p.x, sizeof x);
+        std::memcpy(&y, &p.y, sizeof y);
+        const uint64_t key = (uint64_t{x} << 32) | y;
         auto [it, added] = seen.try_emplace(key, static_cast<uint32_t>(noisePoints_.size()));
         if (added) noisePoints_.push_back({p.x, p.y});
         noiseIndex_[i] = it->second;

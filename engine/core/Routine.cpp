@@ -109,7 +109,7 @@ void RoutineScheduler::resumeDue(double now, int64_t frame) {
     for (size_t i = 0; i < n; ++i) {
         const Entry& e = handles_[i];
         if (e.wakeTime > now) continue;
-        const Routine::Handle h = e.h;
+        Routine::Handle h = e.h;  // resume() is not const on every standard library's handle
         // Without a cancellation since the last collect every waiting sequence is alive:
         // finished ones never come due again.
         if (cancelled_ && dead(h)) [[unlikely]] {
