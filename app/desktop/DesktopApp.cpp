@@ -466,7 +466,8 @@ bool DesktopApp::step() {
         fight_.clear();
     }
     collectUi(*world_, fit_, ui_, touchControls_);
-    fight_.update(*world_, ui_, drawW_, drawH_, fit_.scale, opt_.dt > 0 ? opt_.dt : real);
+    if (menuMode()) fight_.clear();
+    else fight_.update(*world_, ui_, drawW_, drawH_, fit_.scale, opt_.dt > 0 ? opt_.dt : real);
 
     bool lastFrame = opt_.maxFrames > 0 && frames_ + 1 >= opt_.maxFrames;
     if (lastFrame && !opt_.screenshot.empty()) captureNext_ = true;
@@ -500,8 +501,9 @@ void DesktopApp::draw() {
     if (eng::GameObject* h = hitTest(ui_, pointer_)) hovered = buttonAbove(h) ? &buttonAbove(h)->gameObject() : nullptr;
     const eng::GameObject* pressed = nullptr;
     if (eng::GameObject* p = pressedUi_.get()) pressed = buttonAbove(p) ? &buttonAbove(p)->gameObject() : nullptr;
+    uiPass_->drawFightMarks(fight_, fit_.scale);
     uiPass_->drawUi(ui_, fit_.scale, hovered, pressed, !touchControls_);
-    uiPass_->drawFight(fight_, drawW_, drawH_, fit_.scale);
+    uiPass_->drawFightHud(fight_, drawW_, drawH_, fit_.scale);
     uiPass_->drawGui(eng::gui::drawList(), &fight_, fit_.scale);
     if (eng::Rect r; nav_.ring(ui_, r)) uiPass_->drawFocusRing(r, fit_.scale);
     uiPass_->drawPad(pad_);

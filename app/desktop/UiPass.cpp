@@ -193,8 +193,7 @@ void UiPass::drawFocusRing(const eng::Rect& r, float scale) {
     list_.rectOutline(b, rgba({1, 0.85f, 0.2f, 1}), 10 * scale, 3 * scale);
 }
 
-void UiPass::drawFight(const FightView& f, int width, int height, float scale) {
-    const float W = static_cast<float>(width), H = static_cast<float>(height);
+void UiPass::drawFightMarks(const FightView& f, float scale) {
     for (const FightView::Marker& m : f.markers()) {
         // A downward arrow over the creature, with a dark rim so it reads on any ground.
         const float s = m.size;
@@ -215,6 +214,10 @@ void UiPass::drawFight(const FightView& f, int width, int height, float scale) {
         text(bar->name, {r.x - 40 * scale, r.y - ts * 1.3f, r.width + 80 * scale, ts * 1.2f}, ts, {1, 1, 1, 1}, 1, true,
              false);
     }
+}
+
+void UiPass::drawFightHud(const FightView& f, int width, int height, float scale) {
+    const float W = static_cast<float>(width), H = static_cast<float>(height);
     if (const auto& map = f.minimap()) {
         const eng::Rect& r = map->rect;
         list_.pushClip(box(r));

@@ -57,8 +57,10 @@ public:
                 const eng::GameObject* pressed, bool desktopPrompts = true);
     // The GUI pass; with `fight`, damage numbers take its colours and sizes.
     void drawGui(const std::vector<eng::DrawCommand>& commands, const FightView* fight = nullptr, float scale = 1);
-    // Markers, the enemy bar, the minimap's contents, the hit flash and the attacker cue.
-    void drawFight(const FightView& fight, int width, int height, float scale);
+    // Over the world, under the UI: the creature markers and the enemy bar.
+    void drawFightMarks(const FightView& fight, float scale);
+    // Over the UI: the minimap's contents, the hit flash and the attacker cue.
+    void drawFightHud(const FightView& fight, int width, int height, float scale);
     void drawFocusRing(const eng::Rect& r, float scale);
     void drawPad(const TouchPad& pad);
     // The advert screen on top of the overlay; returns its close button (window pixels).
