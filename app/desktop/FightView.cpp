@@ -46,12 +46,13 @@ struct Heading {
     eng::Vec2 forward{0, 1}, right{1, 0};
 };
 
-Heading headingOf(eng::Vec3 forward) {
-    eng::Vec2 f{forward.x, forward.z};
-    float m = f.magnitude();
-    if (m < 1e-4f) return {};
-    f = f / m;
-    return {f, {f.y, -f.x}};
+// From the view's own axes, so the map and the cue turn exactly as the picture does.
+Heading headingOf(const eng::Transform& view) {
+    const eng::Vec3 fw = view.forward(), rt = view.right();
+    eng::Vec2 f{fw.x, fw.z}, r{rt.x, rt.z};
+    const float fm = f.magnitude(), rm = r.magnitude();
+    if (fm < 1e-4f || rm < 1e-4f) return {};
+    return {f / fm, r / rm};
 }
 
 // Ground offset d in the view's frame: x to the right, y ahead.
@@ -102,7 +103,7 @@ void FightView::update(const eng::World& w, const std::vector<UiItem>& items, in
     }
     const float H = static_cast<float>(height);
     const eng::Vec3 me = player->transform().position();
-    const Heading view = headingOf(cam->transform().forward());
+    const Heading view = headingOf(cam->transform());
     auto toScreen = [&](eng::Vec3 p, eng::Vec2& out) {
         eng::Vec3 s = cam->worldToScreenPoint(p);
         if (s.z <= 0) return false;

@@ -259,7 +259,7 @@ void UiPass::drawFightHud(const FightView& f, int width, int height, float scale
         }
         // The animal: an arrow at the centre, pointing where it faces.
         const eng::Vec2 mid{r.x + r.width * 0.5f, r.y + r.height * 0.5f};
-        const float a = map->playerTurn, s = std::max(5.f, 9 * scale);
+        const float a = map->playerTurn, s = std::max(7.f, 12 * scale);
         auto at = [&](float fwd, float side) {
             return eng::Vec2{mid.x + eng::mathf::sin(a) * fwd + eng::mathf::cos(a) * side,
                              mid.y - eng::mathf::cos(a) * fwd + eng::mathf::sin(a) * side};
@@ -371,15 +371,18 @@ eng::Rect UiPass::drawOverlay(const HostOverlay& overlay, int width, int height,
 void UiPass::drawHelp(int width, int height, float scale) {
     const auto& rows = InputMapper::help();
     float W = static_cast<float>(width), H = static_cast<float>(height);
-    float rowH = 34 * scale, boxW = std::min(W - 40 * scale, 1000 * scale);
+    // Rows shrink to fit a short window rather than run off it.
+    float rowH = std::min(34 * scale, (H - 20) / (static_cast<float>(rows.size()) + 2.5f));
+    float boxW = std::min(W - 40 * scale, 1000 * scale);
     float boxH = rowH * (static_cast<float>(rows.size()) + 2.5f);
     float x = (W - boxW) * 0.5f, y = std::max(10.f, (H - boxH) * 0.5f);
     list_.rect(gfx::Box::xywh(x, y, boxW, boxH), rgba({0.04f, 0.06f, 0.08f, 0.88f}), 12 * scale);
     text("Controls (F1 closes)", {x, y + 8 * scale, boxW, rowH}, 30 * scale, {1, 0.85f, 0.3f, 1}, 1, true, false);
     float ry = y + rowH * 1.6f;
     for (const auto& r : rows) {
-        text(r.action, {x + 24 * scale, ry, boxW * 0.38f, rowH}, 22 * scale, {1, 1, 1, 1}, 0, true, false);
-        text(r.keys, {x + boxW * 0.4f, ry, boxW * 0.58f, rowH}, 22 * scale, {0.75f, 0.9f, 1, 1}, 0, true, false);
+        const float ts = std::min(22 * scale, rowH * 0.65f);
+        text(r.action, {x + 24 * scale, ry, boxW * 0.38f, rowH}, ts, {1, 1, 1, 1}, 0, true, false);
+        text(r.keys, {x + boxW * 0.4f, ry, boxW * 0.58f, rowH}, ts, {0.75f, 0.9f, 1, 1}, 0, true, false);
         ry += rowH;
     }
 }

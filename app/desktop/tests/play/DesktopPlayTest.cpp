@@ -553,8 +553,9 @@ TEST_F(Play, KeyboardOnlyFromBootIntoAFightThatCanBeRead) {
     auto standNext = [&] {
         eng::GameObject* e = target.get();
         if (!e || !player()) return;
+        // A little to the enemy's side, so the animal does not hide it from the camera.
         eng::Vec3 ep = e->transform().position();
-        eng::Vec3 at = ep + e->transform().forward() * 1.8f;
+        eng::Vec3 at = ep + e->transform().forward() * 1.6f + e->transform().right() * 0.9f;
         player()->transform().setPosition({at.x, player()->transform().position().y, at.z});
         player()->transform().lookAt({ep.x, player()->transform().position().y, ep.z});
     };
@@ -595,6 +596,15 @@ TEST_F(Play, KeyboardOnlyFromBootIntoAFightThatCanBeRead) {
         }
     EXPECT_GE(enemies, 1);
     EXPECT_GE(ahead, 1);
+
+    // A rock moved between the camera and the animal is drawn see-through, not over it.
+    eng::GameObject* rock = app->world().find("Rock1");
+    ASSERT_TRUE(rock && eng::Camera::main());
+    const eng::Vec3 eye = eng::Camera::main()->transform().position();
+    const eng::Vec3 body = player()->transform().position();
+    rock->transform().setPosition(eye + (body - eye) * 0.5f - eng::Vec3{0, 0.5f, 0});
+    desk::Capture hidden = app->capture(kShots + "/occluder_faded.png");
+    EXPECT_GE(app->renderer().stats().faded, 1);
 
     // A touch shows the touch controls.
     EXPECT_FALSE(visibleButton("Resume"));

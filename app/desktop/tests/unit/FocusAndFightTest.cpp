@@ -205,6 +205,21 @@ TEST_F(Fight, NearbyCreaturesAreMarkedByThreatAndAHitFlashesAndPointsAtTheAttack
     EXPECT_FLOAT_EQ(v.cue(), 1);
     EXPECT_GT(v.cueAngle(), 0.5f);
     EXPECT_LT(v.cueAngle(), 1.5f);
+
+    // The view turned a quarter right, from the other side: the wolf is now on the left of
+    // the picture, and so is the cue.
+    auto* cam = eng::Camera::main();
+    cam->transform().setPosition({-8, 2, 0});
+    cam->transform().setRotation(eng::Quat::euler(0, 90, 0));
+    player->getComponent<prowl::StatusC>()->health -= 10;
+    frame(v, 0);
+    bool wolfSeen = false;
+    for (const auto& m : v.markers())
+        if (m.kind == desk::FightView::Kind::Enemy) {
+            wolfSeen = true;
+            EXPECT_EQ(m.at.x < 640, v.cueAngle() < 0) << m.at.x << " " << v.cueAngle();
+        }
+    EXPECT_TRUE(wolfSeen);
     for (int i = 0; i < 40; ++i) frame(v);
     EXPECT_EQ(v.flash(), 0);
     EXPECT_EQ(v.cue(), 0);
