@@ -293,13 +293,21 @@ void UiPass::drawGui(const std::vector<eng::DrawCommand>& commands, const FightV
         const eng::Rect& r = c.rect;
         if (c.kind == eng::DrawCommand::Kind::Texture) {
             eng::Color tc = c.texture ? c.texture->color : eng::Color::white();
-            list_.rect(box(r), rgba(tc));
-            // A skill icon names its key, so it reads as the skill rather than a blank square.
-            if (c.texture && c.texture->name.find("SkillIcon") != std::string::npos && r.height >= 16) {
-                list_.rectOutline(box(r), rgba({0, 0, 0, 0.5f}), 0, 2);
-                text(r.height >= 56 ? "Skill\nL" : "L", r, std::min(r.height * 0.3f, 24.f), {0.05f, 0.05f, 0.05f, 1}, 1,
-                     true, false);
+            const bool skill = c.texture && c.texture->name.find("SkillIcon") != std::string::npos;
+            if (!skill) {
+                list_.rect(box(r), rgba(tc));
+                continue;
             }
+            // A skill icon keeps its corner but takes the UI's scale, so it stays clear of the
+            // HUD's controls in a small window, and names its key, so it reads as the skill.
+            const float W = static_cast<float>(width_), H = static_cast<float>(height_);
+            const float w = r.width * scale, h = r.height * scale;
+            const eng::Rect at{W - (W - r.x - r.width) * scale - w, H - (H - r.y - r.height) * scale - h, w, h};
+            list_.rect(box(at), rgba(tc));
+            list_.rectOutline(box(at), rgba({0, 0, 0, 0.5f}), 0, 2);
+            if (at.height >= 16)
+                text(at.height >= 56 ? "Skill\nL" : "L", at, std::min(at.height * 0.3f, 24.f), {0.05f, 0.05f, 0.05f, 1},
+                     1, true, false);
             continue;
         }
         eng::Color colour = c.style.color;
