@@ -62,6 +62,24 @@ eng::Vec2 inView(const Heading& h, eng::Vec2 d) {
 
 eng::Vec2 ground(eng::Vec3 p) { return {p.x, p.z}; }
 
+// The creature with one of `tags` nearest to `at` within `range` that `ok` accepts, or null.
+template <class Ok>
+const eng::GameObject* nearest(const eng::World& w, std::initializer_list<const char*> tags, eng::Vec3 at, float range,
+                               Ok ok) {
+    const eng::GameObject* best = nullptr;
+    float bestD = range;
+    for (const char* tag : tags)
+        for (const eng::GameObject* o : w.taggedObjects(tag)) {
+            if (!ok(*o)) continue;
+            const float d = eng::Vec3::distance(o->transform().position(), at);
+            if (d < bestD) {
+                bestD = d;
+                best = o;
+            }
+        }
+    return best;
+}
+
 }  // namespace
 
 eng::Color FightView::colour(Kind k) {
@@ -148,17 +166,7 @@ void FightView::update(const eng::World& w, const std::vector<UiItem>& items, in
     if (myStatus) {
         if (player == player_ && lastHealth_ >= 0 && myStatus->health < lastHealth_) {
             flash_ = kFlashSeconds;
-            const eng::GameObject* near = nullptr;
-            float best = kCueRange;
-            for (const eng::GameObject* o : w.taggedObjects("Enemy")) {
-                if (!alive(*o)) continue;
-                float d = eng::Vec3::distance(o->transform().position(), me);
-                if (d < best) {
-                    best = d;
-                    near = o;
-                }
-            }
-            if (near) {
+            if (const eng::GameObject* near = nearest(w, {"Enemy"}, me, kCueRange, alive)) {
                 const eng::Vec2 v = inView(view, ground(near->transform().position()) - ground(me));
                 cueAngle_ = eng::mathf::atan2(v.x, v.y);
                 cue_ = kCueSeconds;
@@ -178,18 +186,10 @@ void FightView::update(const eng::World& w, const std::vector<UiItem>& items, in
         if (it != victims_.end()) {
             who = it->second;
         } else {
-            const eng::Vec3 at = o->transform().position();
-            const eng::GameObject* best = nullptr;
-            float bestD = std::numeric_limits<float>::max();
-            for (const char* tag : {"Player", "Ally", "Enemy", "innocent"})
-                for (const eng::GameObject* v : w.taggedObjects(tag)) {
-                    if (!v->activeInHierarchy() || !v->getComponent<prowl::StatusC>()) continue;
-                    float d = eng::Vec3::distance(v->transform().position(), at);
-                    if (d < bestD) {
-                        bestD = d;
-                        best = v;
-                    }
-                }
+            const eng::GameObject* best = nearest(w, {"Player", "Ally", "Enemy", "innocent"}, o->transform().position(),
+                                                  std::numeric_limits<float>::max(), [](const eng::GameObject& v) {
+                                                      return v.activeInHierarchy() && v.getComponent<prowl::StatusC>();
+                                                  });
             who = {best == player, best && best->tag() == "Enemy"};
         }
         seen[o] = who;

@@ -206,8 +206,8 @@ TEST_F(Fight, NearbyCreaturesAreMarkedByThreatAndAHitFlashesAndPointsAtTheAttack
     EXPECT_GT(v.cueAngle(), 0.5f);
     EXPECT_LT(v.cueAngle(), 1.5f);
 
-    // The view turned a quarter right, from the other side: the wolf is now on the left of
-    // the picture, and so is the cue.
+    // The view turned a quarter right, from the other side: the wolf shows on the left of
+    // the picture, and so does the cue.
     auto* cam = eng::Camera::main();
     cam->transform().setPosition({-8, 2, 0});
     cam->transform().setRotation(eng::Quat::euler(0, 90, 0));
