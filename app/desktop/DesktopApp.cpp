@@ -34,6 +34,14 @@
 
 namespace desk {
 
+namespace {
+
+// Controller buttons share the "key holding a UI control" slot with keys: keycodes are
+// positive, controller buttons count down from -1.
+int controllerKey(int button) { return -1 - button; }
+
+}  // namespace
+
 uint32_t Capture::at(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height) return 0;
     const uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
@@ -103,7 +111,7 @@ bool DesktopApp::boot(std::string& error) {
     eng::SimulatedHost::Config cfg;
     cfg.channel = opt_.channel;
     auto host = std::make_unique<eng::SimulatedHost>(cfg);
-    overlay_.attach(*host, opt_.videoSeconds);
+    overlay_.attach(*host, opt_.videoSeconds, opt_.showInterstitials);
     logs_.installHost(std::move(host));
     prowl::guimenu::onQuit = [this] { requestQuit(); };
 
@@ -112,6 +120,7 @@ bool DesktopApp::boot(std::string& error) {
     eng::Random::global().setSeed(seed);
 
     pad_.visible = opt_.showPad;
+    touchControls_ = opt_.touchControls;
     world_ = std::make_unique<eng::World>();
     eng::installEngineSystems(*world_);
     if (!bootContent(error)) return false;
@@ -146,10 +155,7 @@ void DesktopApp::setFocus(bool focused) {
     if (!focused && !focusLost_) {
         focusLost_ = true;
         input_.releaseAll();
-        if (pressedUi_) {
-            if (eng::GameObject* o = pressedUi_.get()) eng::ui::pointerUp(*o);
-            pressedUi_ = {};
-        }
+        releaseControl(false);
         pad_.active = -1;
         input_.setPadStick(0, 0);
         eng::flushStores();
@@ -178,28 +184,52 @@ void DesktopApp::handle(const SDL_Event& e) {
             break;
         case SDL_KEYDOWN: {
             SDL_Keycode k = e.key.keysym.sym;
+            const bool enter = k == SDLK_RETURN || k == SDLK_KP_ENTER;
             if (!e.key.repeat) {
                 if (k == SDLK_F1) {
                     help_ = !help_;
                     break;
                 }
                 if (k == SDLK_F2) {
-                    pad_.visible = !pad_.visible;
+                    touchControls_ = !touchControls_;
                     break;
                 }
-                if (k == SDLK_F11 || (k == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT))) {
+                if (k == SDLK_F11 || (enter && (e.key.keysym.mod & KMOD_ALT))) {
                     toggleFullscreen();
                     break;
                 }
-                if (k == SDLK_ESCAPE && help_) {
-                    help_ = false;
+                if (k == SDLK_ESCAPE) {
+                    back();
                     break;
                 }
             }
-            if (!help_ && !overlay_.active() && !focusLost_) input_.handle(e);
+            if (focusLost_) break;
+            const bool menu = menuMode();
+            if (k == SDLK_TAB) {
+                if (!help_ && !overlay_.active())
+                    nav_.move(ui_, (e.key.keysym.mod & KMOD_SHIFT) ? NavMove::Previous : NavMove::Next);
+                break;
+            }
+            if (enter || (menu && k == SDLK_SPACE)) {
+                if (!e.key.repeat) uiPressKey(k, true);
+                break;
+            }
+            if (menu && !help_ && !overlay_.active()) {
+                if (k == SDLK_LEFT || k == SDLK_RIGHT || k == SDLK_UP || k == SDLK_DOWN) {
+                    nav_.move(ui_, k == SDLK_LEFT    ? NavMove::Left
+                                   : k == SDLK_RIGHT ? NavMove::Right
+                                   : k == SDLK_UP    ? NavMove::Up
+                                                     : NavMove::Down);
+                    break;
+                }
+            }
+            if (!help_ && !overlay_.active()) input_.handle(e);
             break;
         }
-        case SDL_KEYUP: input_.handle(e); break;
+        case SDL_KEYUP:
+            if (uiKey_ && e.key.keysym.sym == uiKey_) uiPressKey(uiKey_, false);
+            input_.handle(e);
+            break;
         case SDL_MOUSEBUTTONDOWN: pointerDown(e.button.button, {e.button.x * sx, e.button.y * sy}); break;
         case SDL_MOUSEBUTTONUP: pointerUp(e.button.button, {e.button.x * sx, e.button.y * sy}); break;
         case SDL_MOUSEMOTION:
@@ -209,7 +239,7 @@ void DesktopApp::handle(const SDL_Event& e) {
             if (!overlay_.active() && !help_) input_.wheel(static_cast<float>(e.wheel.y));
             break;
         case SDL_FINGERDOWN:
-            pad_.visible = true;  // a touch screen: show the pad (its mouse events follow)
+            touchControls_ = true;  // a touch screen: show the touch controls (its mouse events follow)
             break;
         case SDL_CONTROLLERDEVICEADDED:
             if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) pads_.push_back(c);
@@ -222,11 +252,43 @@ void DesktopApp::handle(const SDL_Event& e) {
                     break;
                 }
             break;
-        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONDOWN: {
+            if (focusLost_) break;
+            const auto b = static_cast<SDL_GameControllerButton>(e.cbutton.button);
+            const int key = controllerKey(b);
+            if (b == SDL_CONTROLLER_BUTTON_START) {
+                back();
+                break;
+            }
+            if (menuMode() || overlay_.active()) {
+                if (b == SDL_CONTROLLER_BUTTON_A) {
+                    uiPressKey(key, true);
+                    break;
+                }
+                if (b == SDL_CONTROLLER_BUTTON_B) {
+                    back();
+                    break;
+                }
+                if (b == SDL_CONTROLLER_BUTTON_DPAD_LEFT || b == SDL_CONTROLLER_BUTTON_DPAD_RIGHT ||
+                    b == SDL_CONTROLLER_BUTTON_DPAD_UP || b == SDL_CONTROLLER_BUTTON_DPAD_DOWN) {
+                    if (!overlay_.active())
+                        nav_.move(ui_, b == SDL_CONTROLLER_BUTTON_DPAD_LEFT    ? NavMove::Left
+                                       : b == SDL_CONTROLLER_BUTTON_DPAD_RIGHT ? NavMove::Right
+                                       : b == SDL_CONTROLLER_BUTTON_DPAD_UP    ? NavMove::Up
+                                                                               : NavMove::Down);
+                    break;
+                }
+            }
+            if (!overlay_.active()) input_.handle(e);
+            break;
+        }
         case SDL_CONTROLLERAXISMOTION:
             if (!overlay_.active() && !focusLost_) input_.handle(e);
             break;
-        case SDL_CONTROLLERBUTTONUP: input_.handle(e); break;
+        case SDL_CONTROLLERBUTTONUP:
+            if (uiKey_ && uiKey_ == controllerKey(e.cbutton.button)) uiPressKey(uiKey_, false);
+            input_.handle(e);
+            break;
         default: break;
     }
 }
@@ -244,6 +306,7 @@ void DesktopApp::pointerDown(uint8_t button, eng::Vec2 p) {
         return;
     }
     if (focusLost_) return;
+    nav_.hideRing();
     if (button == SDL_BUTTON_LEFT && pad_.visible) {
         int h = pad_.hit(p);
         if (h >= 0) {
@@ -259,9 +322,7 @@ void DesktopApp::pointerDown(uint8_t button, eng::Vec2 p) {
     }
     if (button == SDL_BUTTON_LEFT) {
         if (eng::GameObject* hit = hitTest(ui_, p)) {
-            eng::GameObject* target = pointerTarget(hit);
-            pressedUi_ = eng::Ref<eng::GameObject>(target);
-            eng::ui::pointerDown(*target);
+            if (!uiKey_) pressControl(*pointerTarget(hit));
             return;
         }
         pressedWorld_ = true;
@@ -281,14 +342,11 @@ void DesktopApp::pointerUp(uint8_t button, eng::Vec2 p) {
         pad_.active = -1;
         return;
     }
-    if (button == SDL_BUTTON_LEFT && pressedUi_) {
+    if (button == SDL_BUTTON_LEFT && pressedUi_ && !uiKey_) {
         eng::GameObject* target = pressedUi_.get();
-        pressedUi_ = {};
-        if (!target) return;
-        eng::ui::pointerUp(*target);
-        eng::Button* b = buttonAbove(target);
+        eng::Button* b = target ? buttonAbove(target) : nullptr;
         eng::GameObject* hit = hitTest(ui_, p);
-        if (b && hit && buttonAbove(hit) == b) eng::ui::click(b->gameObject());
+        releaseControl(b && hit && buttonAbove(hit) == b);
         return;
     }
     if (button == SDL_BUTTON_LEFT) {
@@ -296,6 +354,74 @@ void DesktopApp::pointerUp(uint8_t button, eng::Vec2 p) {
         pressedWorld_ = false;
     }
     input_.worldPointer(button, false);
+}
+
+void DesktopApp::pressControl(eng::GameObject& control) {
+    pressedUi_ = eng::Ref<eng::GameObject>(&control);
+    eng::ui::pointerDown(control);
+}
+
+void DesktopApp::releaseControl(bool click) {
+    eng::GameObject* target = pressedUi_.get();
+    pressedUi_ = {};
+    uiKey_ = 0;
+    if (!target) return;
+    eng::ui::pointerUp(*target);
+    if (!click) return;
+    if (eng::Button* b = buttonAbove(target)) clickButton(*b);
+}
+
+void DesktopApp::clickButton(eng::Button& b) {
+    if (b.interactable && b.gameObject().activeInHierarchy() && paysUnwatchedVideo(b)) {
+        overlay_.showVideo([ref = eng::Ref<eng::GameObject>(&b.gameObject())] {
+            if (eng::GameObject* o = ref.get()) eng::ui::click(*o);
+        });
+        return;
+    }
+    eng::ui::click(b.gameObject());
+}
+
+bool DesktopApp::menuMode() const {
+    if (!world_) return true;
+    if (world_->time().timeScale <= 0) return true;
+    const eng::GameObject* p = world_->findWithTag("Player");
+    return !p || !p->activeInHierarchy();
+}
+
+void DesktopApp::back() {
+    if (help_) {
+        help_ = false;
+        return;
+    }
+    if (focusLost_ || pressedUi_) return;
+    if (overlay_.active()) {
+        overlay_.close();
+        return;
+    }
+    if (eng::GameObject* c = backControl(ui_)) {
+        pressControl(*c);
+        releaseControl(true);
+    }
+}
+
+void DesktopApp::uiPressKey(int key, bool down) {
+    if (!down) {
+        if (key == uiKey_) releaseControl(true);
+        return;
+    }
+    if (help_) {
+        help_ = false;
+        return;
+    }
+    if (overlay_.active()) {
+        overlay_.close();
+        return;
+    }
+    if (pressedUi_) return;
+    if (eng::GameObject* c = nav_.pressTarget(ui_)) {
+        pressControl(*c);
+        uiKey_ = key;
+    }
 }
 
 void DesktopApp::pointerMove(eng::Vec2 p, eng::Vec2 delta) {
@@ -339,9 +465,14 @@ bool DesktopApp::step() {
     if (world_->activeScene().id != sceneId_) {
         sceneId_ = world_->activeScene().id;
         pressedUi_ = {};
+        uiKey_ = 0;
         pressedWorld_ = false;
+        nav_.clear();
+        fight_.clear();
     }
-    collectUi(*world_, fit_, ui_);
+    collectUi(*world_, fit_, ui_, touchControls_);
+    if (menuMode()) fight_.clear();
+    else fight_.update(*world_, ui_, drawW_, drawH_, fit_.scale, opt_.dt > 0 ? opt_.dt : real);
 
     bool lastFrame = opt_.maxFrames > 0 && frames_ + 1 >= opt_.maxFrames;
     if (lastFrame && !opt_.screenshot.empty()) captureNext_ = true;
@@ -375,8 +506,11 @@ void DesktopApp::draw() {
     if (eng::GameObject* h = hitTest(ui_, pointer_)) hovered = buttonAbove(h) ? &buttonAbove(h)->gameObject() : nullptr;
     const eng::GameObject* pressed = nullptr;
     if (eng::GameObject* p = pressedUi_.get()) pressed = buttonAbove(p) ? &buttonAbove(p)->gameObject() : nullptr;
-    uiPass_->drawUi(ui_, fit_.scale, hovered, pressed);
-    uiPass_->drawGui(eng::gui::drawList());
+    uiPass_->drawFightMarks(fight_, fit_.scale);
+    uiPass_->drawUi(ui_, fit_.scale, hovered, pressed, !touchControls_);
+    uiPass_->drawFightHud(fight_, drawW_, drawH_, fit_.scale);
+    uiPass_->drawGui(eng::gui::drawList(), &fight_, fit_.scale);
+    if (eng::Rect r; nav_.ring(ui_, r)) uiPass_->drawFocusRing(r, fit_.scale);
     uiPass_->drawPad(pad_);
     if (overlay_.active()) uiPass_->drawOverlay(overlay_, drawW_, drawH_, fit_.scale);
     if (help_) uiPass_->drawHelp(drawW_, drawH_, fit_.scale);

@@ -8,6 +8,11 @@
 // the stores; advert screens of the simulated host hold it the same way. The main menu's
 // quit (guimenu::onQuit) and closing the window end the loop; the stores are saved and
 // closed on the way out.
+//
+// Keys and controllers work the UI too: Tab and Shift+Tab (and, where nothing is being
+// played, the arrows and the D-pad) move a visible focus ring, Enter (and there Space or A)
+// presses the focused control, Escape (or Start) backs out of the open panel or pauses the
+// level. The scene's touch controls show only after a touch, F2 or --touch-controls.
 
 #include <SDL.h>
 
@@ -18,6 +23,8 @@
 
 #include "app/common/RunLogs.h"
 #include "app/desktop/DesktopOptions.h"
+#include "app/desktop/FightView.h"
+#include "app/desktop/FocusNav.h"
 #include "app/desktop/HostOverlay.h"
 #include "app/desktop/InputMapper.h"
 #include "app/desktop/TouchPad.h"
@@ -77,6 +84,12 @@ public:
     TouchPad& pad() { return pad_; }
     bool paused() const { return focusLost_; }
     bool helpShown() const { return help_; }
+    bool touchControls() const { return touchControls_; }
+    const FocusNav& focus() const { return nav_; }
+    const FightView& fight() const { return fight_; }
+    // Nothing is being played: no animal has the "Player" tag, or the game's time stands.
+    // Arrows, Space and the controller's A then work the UI instead of the animal.
+    bool menuMode() const;
     const FrameTimes& frameTimes() const { return times_; }
     int64_t frames() const { return frames_; }
     // Runs one frame and keeps its finished picture; writes a PNG when `pngPath` is not empty.
@@ -90,6 +103,16 @@ private:
     void pointerDown(uint8_t button, eng::Vec2 p);
     void pointerUp(uint8_t button, eng::Vec2 p);
     void pointerMove(eng::Vec2 p, eng::Vec2 delta);
+    // A control held by the pointer or a key: pressed, then released (clicked when the
+    // release is on the same button).
+    void pressControl(eng::GameObject& control);
+    void releaseControl(bool click);
+    // A click as the player meant it: a reward button named for a video gets its video first.
+    void clickButton(eng::Button& b);
+    // Escape / Start: closes what is on top, or presses the back control (see backControl).
+    void back();
+    // Enter / Space / A down and up on the UI.
+    void uiPressKey(int key, bool down);
     void setFocus(bool focused);
     void toggleFullscreen();
     void draw();
@@ -110,6 +133,10 @@ private:
     CanvasFit fit_;
     std::vector<UiItem> ui_;
     eng::Ref<eng::GameObject> pressedUi_;
+    FocusNav nav_;
+    FightView fight_;
+    int uiKey_ = 0;  // the key or controller button holding a UI control (0: none)
+    bool touchControls_ = false;
     bool pressedWorld_ = false;
     eng::Vec2 pointer_{-1, -1};
     std::vector<SDL_GameController*> pads_;

@@ -5,9 +5,12 @@
 #include <filesystem>
 #include <string_view>
 
+#include "app/desktop/FocusNav.h"
 #include "app/desktop/InputMapper.h"
 #include "app/render/Renderer2D.h"
+#include "engine/audio/Listener.h"
 #include "engine/log/Log.h"
+#include "engine/math/Elementary.h"
 #include "engine/ui/UI.h"
 
 namespace desk {
@@ -68,29 +71,55 @@ void UiPass::end() {
     if (gpu_) gpu_->draw(list_, width_, height_);
 }
 
-void UiPass::text(const std::string& s, eng::Rect r, float size, eng::Color c, int hAlign, bool vCentre, bool wrap) {
-    if (s.empty() || size <= 0 || !list_.font()) return;
-    const std::vector<gfx::TextLine> lines = font_.lines(s, size, wrap && r.width > 0 ? r.width : 0);
+std::vector<PlacedLine> placeText(const gfx::Font& font, const std::string& s, const eng::Rect& r, float size,
+                                  int hAlign, bool vCentre, bool wrap) {
+    std::vector<PlacedLine> out;
+    if (s.empty() || size <= 0 || !font.ready()) return out;
+    const std::vector<gfx::TextLine> lines = font.lines(s, size, wrap && r.width > 0 ? r.width : 0);
     const float lineH = size * 1.15f;
     const float total = lineH * static_cast<float>(lines.size());
     float y = vCentre ? r.y + (r.height - total) * 0.5f : r.y;
-    list_.pushClip(gfx::Box::xywh(r.x - size, r.y - size, r.width + 2 * size, r.height + 2 * size));
-    const gfx::Rgba shadow = rgba({0, 0, 0, c.a * 0.5f}), colour = rgba(c);
     for (const gfx::TextLine& line : lines) {
-        const std::string_view v = std::string_view(s).substr(line.begin, line.end - line.begin);
         const float x = hAlign == 1   ? r.x + (r.width - line.width) * 0.5f
                         : hAlign == 2 ? r.x + r.width - line.width
                                       : r.x;
-        // A soft shadow keeps light text readable over the bright sky.
-        list_.text(v, {x + 1, y + 1}, size, shadow);
-        list_.text(v, {x, y}, size, colour);
+        out.push_back({line.begin, line.end, {x, y}, line.width});
         y += lineH;
+    }
+    return out;
+}
+
+eng::Rect textBox(const gfx::Font& font, const std::string& s, const eng::Rect& r, float size, int hAlign, bool vCentre,
+                  bool wrap) {
+    const std::vector<PlacedLine> lines = placeText(font, s, r, size, hAlign, vCentre, wrap);
+    if (lines.empty()) return {};
+    float x0 = lines[0].at.x, x1 = x0, y0 = lines[0].at.y, y1 = y0;
+    for (const PlacedLine& l : lines) {
+        if (l.width <= 0) continue;
+        x0 = std::min(x0, l.at.x);
+        x1 = std::max(x1, l.at.x + l.width);
+        y1 = std::max(y1, l.at.y + size);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+void UiPass::text(const std::string& s, eng::Rect r, float size, eng::Color c, int hAlign, bool vCentre, bool wrap) {
+    if (!list_.font()) return;
+    const std::vector<PlacedLine> lines = placeText(font_, s, r, size, hAlign, vCentre, wrap);
+    if (lines.empty()) return;
+    list_.pushClip(gfx::Box::xywh(r.x - size, r.y - size, r.width + 2 * size, r.height + 2 * size));
+    const gfx::Rgba shadow = rgba({0, 0, 0, c.a * 0.5f}), colour = rgba(c);
+    for (const PlacedLine& line : lines) {
+        const std::string_view v = std::string_view(s).substr(line.begin, line.end - line.begin);
+        // A soft shadow keeps light text readable over the bright sky.
+        list_.text(v, {line.at.x + 1, line.at.y + 1}, size, shadow);
+        list_.text(v, line.at, size, colour);
     }
     list_.popClip();
 }
 
 void UiPass::drawUi(const std::vector<UiItem>& items, float scale, const eng::GameObject* hovered,
-                    const eng::GameObject* pressed) {
+                    const eng::GameObject* pressed, bool desktopPrompts) {
     for (const UiItem& it : items) {
         const eng::GameObject& o = *it.object;
         const eng::Rect& r = it.rect;
@@ -116,21 +145,182 @@ void UiPass::drawUi(const std::vector<UiItem>& items, float scale, const eng::Ga
             if (light > 0) c = brighten(c, light);
             list_.rect(box(r), rgba(c), 8 * scale);
         }
+        if (isButton) controlIcon(o, r, scale);
         if (auto* t = o.getComponent<eng::Text>(); t && t->enabled())
-            text(t->text, r, static_cast<float>(t->fontSize) * scale, t->color, t->alignment, true, true);
+            text(desktopPrompts ? desktopPrompt(t->text) : t->text, r, static_cast<float>(t->fontSize) * scale,
+                 t->color, t->alignment, true, true);
     }
 }
 
-void UiPass::drawGui(const std::vector<eng::DrawCommand>& commands) {
+void UiPass::controlIcon(const eng::GameObject& o, const eng::Rect& r, float scale) {
+    auto* b = o.getComponent<eng::Button>();
+    bool sound = false;
+    for (const eng::ButtonBinding& bind : b->onClick) sound = sound || bind.method == "triggerAudio";
+    if (!sound) return;
+    // A speaker: a box and a cone, then sound waves, or a cross when muted.
+    const float s = std::min(r.width, r.height);
+    const eng::Vec2 c{r.x + r.width * 0.5f - s * 0.12f, r.y + r.height * 0.5f};
+    const gfx::Rgba ink = rgba({0.08f, 0.1f, 0.12f, 0.9f});
+    list_.rect(gfx::Box::xywh(c.x - s * 0.22f, c.y - s * 0.1f, s * 0.12f, s * 0.2f), ink);
+    list_.triangle({c.x - s * 0.1f, c.y - s * 0.1f}, {c.x + s * 0.08f, c.y - s * 0.26f},
+                   {c.x + s * 0.08f, c.y + s * 0.26f}, ink);
+    list_.triangle({c.x - s * 0.1f, c.y - s * 0.1f}, {c.x + s * 0.08f, c.y + s * 0.26f},
+                   {c.x - s * 0.1f, c.y + s * 0.1f}, ink);
+    const float t = std::max(1.5f, s * 0.05f);
+    if (eng::Listener::volume() > 0) {
+        for (float k : {0.16f, 0.28f}) {
+            const int n = 8;
+            eng::Vec2 prev{};
+            for (int i = 0; i <= n; ++i) {
+                float a = (-0.8f + 1.6f * static_cast<float>(i) / n);
+                eng::Vec2 p{c.x + s * 0.1f + s * k * eng::mathf::cos(a), c.y + s * k * eng::mathf::sin(a)};
+                if (i > 0) list_.line(prev, p, ink, t);
+                prev = p;
+            }
+        }
+    } else {
+        const eng::Vec2 x0{c.x + s * 0.16f, c.y - s * 0.12f}, x1{c.x + s * 0.4f, c.y + s * 0.12f};
+        list_.line(x0, x1, ink, t);
+        list_.line({x0.x, x1.y}, {x1.x, x0.y}, ink, t);
+    }
+    (void)scale;
+}
+
+void UiPass::drawFocusRing(const eng::Rect& r, float scale) {
+    const float pad = 4 * scale;
+    const gfx::Box b = gfx::Box::xywh(r.x - pad, r.y - pad, r.width + 2 * pad, r.height + 2 * pad);
+    list_.rectOutline(b, rgba({0, 0, 0, 0.7f}), 10 * scale, 5 * scale);
+    list_.rectOutline(b, rgba({1, 0.85f, 0.2f, 1}), 10 * scale, 3 * scale);
+}
+
+void UiPass::drawFightMarks(const FightView& f, float scale) {
+    for (const FightView::Marker& m : f.markers()) {
+        // A downward arrow over the creature, with a dark rim so it reads on any ground.
+        const float s = m.size;
+        const eng::Vec2 tip = m.at;
+        list_.triangle({tip.x - s - 2, tip.y - 1.6f * s - 2}, {tip.x + s + 2, tip.y - 1.6f * s - 2}, {tip.x, tip.y + 2},
+                       rgba({0, 0, 0, 0.6f}));
+        list_.triangle({tip.x - s, tip.y - 1.6f * s}, {tip.x + s, tip.y - 1.6f * s}, tip,
+                       rgba(FightView::colour(m.kind)));
+    }
+    if (const auto& bar = f.enemyBar()) {
+        const eng::Rect& r = bar->rect;
+        list_.rect(gfx::Box::xywh(r.x - 2, r.y - 2, r.width + 4, r.height + 4), rgba({0, 0, 0, 0.75f}), 3 * scale);
+        list_.rect(box(r), rgba({0.3f, 0.05f, 0.05f, 0.9f}), 2 * scale);
+        if (bar->fraction > 0)
+            list_.rect(gfx::Box::xywh(r.x, r.y, r.width * bar->fraction, r.height), rgba({0.92f, 0.16f, 0.12f, 1}),
+                       2 * scale);
+        const float ts = std::max(11.f, 16 * scale);
+        text(bar->name, {r.x - 40 * scale, r.y - ts * 1.3f, r.width + 80 * scale, ts * 1.2f}, ts, {1, 1, 1, 1}, 1, true,
+             false);
+    }
+}
+
+void UiPass::drawFightHud(const FightView& f, int width, int height, float scale) {
+    const float W = static_cast<float>(width), H = static_cast<float>(height);
+    if (const auto& map = f.minimap()) {
+        const eng::Rect& r = map->rect;
+        list_.pushClip(box(r));
+        for (const FightView::MapMark& m : map->marks) {
+            const float d = std::max(3.f, 5 * scale);
+            switch (m.kind) {
+                case FightView::MapKind::Water: {
+                    const float c = eng::mathf::cos(m.turn), s = eng::mathf::sin(m.turn);
+                    auto corner = [&](float x, float y) {
+                        return eng::Vec2{m.at.x + x * c - y * s, m.at.y + x * s + y * c};
+                    };
+                    const float hx = m.halfSize.x, hy = m.halfSize.y;
+                    const gfx::Rgba blue = rgba({0.2f, 0.5f, 0.95f, 0.85f});
+                    list_.triangle(corner(-hx, -hy), corner(hx, -hy), corner(hx, hy), blue);
+                    list_.triangle(corner(-hx, -hy), corner(hx, hy), corner(-hx, hy), blue);
+                    break;
+                }
+                case FightView::MapKind::Den:
+                    list_.rect(gfx::Box::xywh(m.at.x - 1.4f * d, m.at.y - 1.4f * d, 2.8f * d, 2.8f * d),
+                               rgba({0.55f, 0.36f, 0.2f, 1}), d * 0.5f);
+                    break;
+                case FightView::MapKind::Teleporter:
+                    list_.triangle({m.at.x, m.at.y - 1.6f * d}, {m.at.x + 1.6f * d, m.at.y},
+                                   {m.at.x, m.at.y + 1.6f * d}, rgba({0.72f, 0.45f, 1, 1}));
+                    list_.triangle({m.at.x, m.at.y - 1.6f * d}, {m.at.x, m.at.y + 1.6f * d},
+                                   {m.at.x - 1.6f * d, m.at.y}, rgba({0.72f, 0.45f, 1, 1}));
+                    break;
+                case FightView::MapKind::Civilian:
+                    list_.circle(m.at, d * 0.7f, rgba(FightView::colour(FightView::Kind::Wildlife)), 12);
+                    break;
+                case FightView::MapKind::Companion:
+                    list_.circle(m.at, d, rgba(FightView::colour(FightView::Kind::Companion)), 12);
+                    break;
+                case FightView::MapKind::Enemy:
+                    list_.circle(m.at, d + 1, rgba({0, 0, 0, 0.6f}), 12);
+                    list_.circle(m.at, d, rgba(FightView::colour(FightView::Kind::Hunter)), 12);
+                    break;
+            }
+        }
+        // The animal: an arrow at the centre, pointing where it faces.
+        const eng::Vec2 mid{r.x + r.width * 0.5f, r.y + r.height * 0.5f};
+        const float a = map->playerTurn, s = std::max(7.f, 12 * scale);
+        auto at = [&](float fwd, float side) {
+            return eng::Vec2{mid.x + eng::mathf::sin(a) * fwd + eng::mathf::cos(a) * side,
+                             mid.y - eng::mathf::cos(a) * fwd + eng::mathf::sin(a) * side};
+        };
+        list_.triangle(at(1.3f * s, 0), at(-s, 0.9f * s), at(-s, -0.9f * s), rgba({0, 0, 0, 0.7f}));
+        list_.triangle(at(s, 0), at(-0.7f * s, 0.65f * s), at(-0.7f * s, -0.65f * s), rgba({1, 0.82f, 0.25f, 1}));
+        list_.popClip();
+    }
+    if (float k = f.flash(); k > 0) {
+        // Red at the window's edges, fading inwards.
+        const float band = std::min(W, H) * 0.06f;
+        for (int i = 0; i < 4; ++i) {
+            const float inset = band * static_cast<float>(i);
+            list_.rectOutline(gfx::Box::xywh(inset, inset, W - 2 * inset, H - 2 * inset),
+                              rgba({0.9f, 0.05f, 0.05f, 0.45f * k * (1 - 0.25f * static_cast<float>(i))}), 0, band);
+        }
+    }
+    if (float k = f.cue(); k > 0) {
+        // A wedge on a ring around the centre, pointing toward the attacker.
+        const float a = f.cueAngle(), rad = std::min(W, H) * 0.3f, s = 22 * scale;
+        const eng::Vec2 mid{W * 0.5f, H * 0.5f}, dir{eng::mathf::sin(a), -eng::mathf::cos(a)}, side{-dir.y, dir.x};
+        const eng::Vec2 tip = mid + dir * (rad + 1.4f * s), base = mid + dir * rad;
+        list_.triangle(tip + dir * 3.f, base + side * (s + 3) - dir * 3.f, base - side * (s + 3) - dir * 3.f,
+                       rgba({0, 0, 0, 0.5f * k}));
+        list_.triangle(tip, base + side * s, base - side * s, rgba({1, 0.2f, 0.15f, 0.95f * k}));
+    }
+}
+
+void UiPass::drawGui(const std::vector<eng::DrawCommand>& commands, const FightView* fight, float scale) {
     for (const eng::DrawCommand& c : commands) {
         const eng::Rect& r = c.rect;
         if (c.kind == eng::DrawCommand::Kind::Texture) {
             eng::Color tc = c.texture ? c.texture->color : eng::Color::white();
-            list_.rect(box(r), rgba(tc));
-        } else {
-            text(c.text, r, static_cast<float>(c.style.fontSize), c.style.color, c.style.alignment,
-                 c.style.alignment == 1, true);
+            const bool skill = c.texture && c.texture->name.find("SkillIcon") != std::string::npos;
+            if (!skill) {
+                list_.rect(box(r), rgba(tc));
+                continue;
+            }
+            // A skill icon keeps its corner but takes the UI's scale, so it stays clear of the
+            // HUD's controls in a small window, and names its key, so it reads as the skill.
+            const float W = static_cast<float>(width_), H = static_cast<float>(height_);
+            const float w = r.width * scale, h = r.height * scale;
+            const eng::Rect at{W - (W - r.x - r.width) * scale - w, H - (H - r.y - r.height) * scale - h, w, h};
+            list_.rect(box(at), rgba(tc));
+            list_.rectOutline(box(at), rgba({0, 0, 0, 0.5f}), 0, 2);
+            if (at.height >= 16)
+                text(at.height >= 56 ? "Skill\nL" : "L", at, std::min(at.height * 0.3f, 24.f), {0.05f, 0.05f, 0.05f, 1},
+                     1, true, false);
+            continue;
         }
+        eng::Color colour = c.style.color;
+        float size = static_cast<float>(c.style.fontSize);
+        if (fight && fight->damageStyle(c, scale, colour, size)) {
+            // Damage numbers: centred over the hit and outlined.
+            eng::Rect at{r.x - r.width * 0.5f + 6, r.y, r.width, size * 1.3f};
+            for (float dx : {-1.5f, 1.5f})
+                text(c.text, {at.x + dx, at.y + 1.5f, at.width, at.height}, size, {0, 0, 0, 0.8f}, 1, true, false);
+            text(c.text, at, size, colour, 1, true, false);
+            continue;
+        }
+        text(c.text, r, size, c.style.color, c.style.alignment, c.style.alignment == 1, true);
     }
 }
 
@@ -189,15 +379,18 @@ eng::Rect UiPass::drawOverlay(const HostOverlay& overlay, int width, int height,
 void UiPass::drawHelp(int width, int height, float scale) {
     const auto& rows = InputMapper::help();
     float W = static_cast<float>(width), H = static_cast<float>(height);
-    float rowH = 34 * scale, boxW = std::min(W - 40 * scale, 1000 * scale);
+    // Rows shrink to fit a short window rather than run off it.
+    float rowH = std::min(34 * scale, (H - 20) / (static_cast<float>(rows.size()) + 2.5f));
+    float boxW = std::min(W - 40 * scale, 1000 * scale);
     float boxH = rowH * (static_cast<float>(rows.size()) + 2.5f);
     float x = (W - boxW) * 0.5f, y = std::max(10.f, (H - boxH) * 0.5f);
     list_.rect(gfx::Box::xywh(x, y, boxW, boxH), rgba({0.04f, 0.06f, 0.08f, 0.88f}), 12 * scale);
     text("Controls (F1 closes)", {x, y + 8 * scale, boxW, rowH}, 30 * scale, {1, 0.85f, 0.3f, 1}, 1, true, false);
     float ry = y + rowH * 1.6f;
     for (const auto& r : rows) {
-        text(r.action, {x + 24 * scale, ry, boxW * 0.38f, rowH}, 22 * scale, {1, 1, 1, 1}, 0, true, false);
-        text(r.keys, {x + boxW * 0.4f, ry, boxW * 0.58f, rowH}, 22 * scale, {0.75f, 0.9f, 1, 1}, 0, true, false);
+        const float ts = std::min(22 * scale, rowH * 0.65f);
+        text(r.action, {x + 24 * scale, ry, boxW * 0.38f, rowH}, ts, {1, 1, 1, 1}, 0, true, false);
+        text(r.keys, {x + boxW * 0.4f, ry, boxW * 0.58f, rowH}, ts, {0.75f, 0.9f, 1, 1}, 0, true, false);
         ry += rowH;
     }
 }

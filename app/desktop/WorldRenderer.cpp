@@ -5,6 +5,7 @@
 #include <cstring>
 #include <typeindex>
 
+#include "app/desktop/Occluders.h"
 #include "app/desktop/ShapePose.h"
 #include "app/render/Gl.h"
 #include "engine/components/Camera.h"
@@ -402,6 +403,7 @@ void WorldRenderer::collect(const eng::World& w) {
         if (auto* r = o.getComponent<eng::Renderer>();
             r && r->enabled() && !r->sharedMaterials.empty() && r->sharedMaterials[0])
             tint = r->sharedMaterials[0]->color();
+        if (faded_.count(&o)) tint.a *= kOccluderAlpha;
         float minY = 1e9f, maxY = -1e9f;
         for (const eng::ShapePart& p : ps->parts) {
             minY = std::min(minY, p.offset.y - 0.5f * p.size.y);
@@ -486,6 +488,13 @@ void WorldRenderer::render(const eng::World& w, int width, int height) {
     glClearColor(sky.r, sky.g, sky.b, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (!cam || width <= 0 || height <= 0) return;
+
+    // What hides the animal is found before the shapes are gathered, which then fade it.
+    faded_.clear();
+    eng::Vec3 target;
+    const eng::GameObject* animal = nullptr;
+    if (lineOfSightTarget(w, target, animal)) faded_ = findOccluders(w, cam->transform().position(), target, animal);
+    stats_.faded = static_cast<int>(faded_.size());
 
     collect(w);
 

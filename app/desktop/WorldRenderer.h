@@ -8,12 +8,15 @@
 // Shapes are drawn instanced, one draw per mesh kind; a creature's skin shows through
 // its shape colours, tinted by the first material of a Renderer on the same object.
 // An object that is a height field is drawn as the field, in its shape's colour.
+// Whatever stands between the camera and the player's animal is drawn see-through in the
+// transparent pass (Occluders).
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/World.h"
@@ -30,6 +33,7 @@ public:
         int heightFields = 0;
         int shadows = 0;
         int drawCalls = 0;
+        int faded = 0;  // objects drawn see-through because they hide the animal
         eng::Color sky{};
         bool hasCamera = false;
     };
@@ -60,6 +64,7 @@ private:
 
     std::unique_ptr<Gpu> gpu_;
     Stats stats_;
+    std::unordered_set<const eng::GameObject*> faded_;
 };
 
 }  // namespace desk
