@@ -39,9 +39,10 @@ bool nextWord(const std::string& s, size_t& pos, std::string& word, std::string&
     return true;
 }
 
-// A word as a script writes it: in quotes when it holds blanks or starts with one.
+// A word as a script writes it: in quotes when it is empty or holds a blank, a quote, a
+// backslash or a '#' (which would start a comment).
 std::string quoted(const std::string& w) {
-    if (!w.empty() && w.find_first_of(" \t\"\\") == std::string::npos) return w;
+    if (!w.empty() && w.find_first_of(" \t\"\\#") == std::string::npos) return w;
     std::string out = "\"";
     for (char c : w) {
         if (c == '"' || c == '\\') out += '\\';
@@ -431,7 +432,7 @@ std::string stageText(const InputEvent& e) {
     switch (e.kind) {
         case Kind::Set: return "set " + quoted(e.name) + " " + e.member + " " + e.text;
         case Kind::Static: return "static " + e.member + " " + e.text;
-        case Kind::Host: return "host " + e.member + " " + Json(e.text).dump();
+        case Kind::Host: return "host " + quoted(e.member) + " " + Json(e.text).dump();
         case Kind::Quit: return "quit";
         case Kind::Place: {
             std::string out = "place " + quoted(e.name);
@@ -444,7 +445,7 @@ std::string stageText(const InputEvent& e) {
                 for (float v : e.numbers) out += " " + formatFloat(v);
             } else if (!e.text.empty()) {
                 // A string argument goes in quotes when reading it back could change it.
-                bool plain = e.text[0] != '"' && trim(e.text) == e.text;
+                bool plain = e.text[0] != '"' && trim(e.text) == e.text && e.text.find('#') == std::string::npos;
                 out += " " + (plain ? e.text : Json(e.text).dump());
             }
             return out;
