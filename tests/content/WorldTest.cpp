@@ -1,7 +1,8 @@
 // The maps as a player meets them: the mission's creatures come out and the rest wait, the
 // crocodile lives in the water, a creature that has the player in sight comes over and bites,
-// the gate to the other map puts the player at the arrival point named on it, and a revive
-// brings the animal back after any hazard killed it.
+// the gate to the other map puts the player at the arrival point named on it, a revive
+// brings the animal back after any hazard killed it, and the camera keeps to the player's side
+// of fences and stumps.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,7 +20,9 @@
 #include "level/StatusC.h"
 #include "level/TeleporterC.h"
 #include "level/gameplay.h"
+#include "player/ARPGcameraC.h"
 #include "player/DamageAreaC.h"
+#include "player/FollowCameraStep.h"
 #include "survival/Enterwater.h"
 #include "survival/poison.h"
 #include "tests/support/Buttons.h"
@@ -236,6 +239,43 @@ TEST_F(WorldTest, TheJungleGateStaysShutUntilTheJungleIsBought) {
     player().transform().setPosition(gateAt);
     tw.step(3);
     EXPECT_EQ(tw.world().activeScene().name, "Jungle");
+}
+
+// Fences and stumps are walls to the follow camera: with the animal's back to the boundary
+// fence and a giraffe wandering right behind it, the camera comes in front of the fence instead
+// of looking past the giraffe from the far side; behind a stump it stops between the stump and
+// the animal. Either way it ends outside every wall.
+TEST_F(WorldTest, TheCameraStaysOnThePlayersSideOfTheFenceAndOfAStump) {
+    open("Safari", 1);
+    ARPGcameraC& cam = *eng::findObjectOfType<ARPGcameraC>();
+    eng::GameObject& snake = player();
+    eng::GameObject& giraffe = *eng::find("Giraffe1");
+    struct Case {
+        const char* wall;
+        eng::Vec3 animal;  // the animal faces north; the camera looks from the south
+        float pitch;
+        bool giraffeBehind;
+        float wallFace;  // z of the wall's side that faces the animal
+    };
+    const Case cases[] = {
+        {"FenceSouth", {10, 0, -97}, 20, true, -99.5f},
+        {"Stump1", {4, 0, -79}, 0, false, -82 + 0.65f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wall);
+        ASSERT_NE(eng::find(c.wall), nullptr);
+        ASSERT_TRUE(eng::find(c.wall)->compareTag("Wall"));
+        snake.transform().setPosition(c.animal);
+        snake.transform().setRotation(eng::Quat::euler(0, 0, 0));
+        giraffe.transform().setPosition(c.giraffeBehind ? c.animal + eng::Vec3{0, 0, -1.6f} : eng::Vec3{70, 0, 60});
+        cam.x = 0;
+        cam.y = c.pitch;
+        tw.step(1);
+        const eng::Vec3 at = cam.transform().position();
+        EXPECT_GT(at.z, c.wallFace) << "the camera went past the " << c.wall;
+        EXPECT_LT(at.z, c.animal.z);
+        EXPECT_FALSE(followcam::insideWall(at));
+    }
 }
 
 // The practice clearing has two creatures for all 25 roster slots: whatever mission is stored,
