@@ -151,6 +151,9 @@ public:
     void start() override;
     void update() override;
 
+    // The chosen animal's object, or null when setTexture is outside Snake.
+    eng::GameObject* chosenAnimal() const;
+
     // lvlScore grows by `amount`, pinned at the top of the int range instead of wrapping.
     void addScore(int amount);
 
@@ -194,8 +197,6 @@ public:
 
 private:
     void followChosenAnimal(eng::GameObject& animal);
-    // The chosen animal's object, or null when setTexture is outside Snake.
-    eng::GameObject* chosenAnimal() const;
     void requestInterstitial();
     void refreshTotalScore();
     void showPlayHud(bool on);

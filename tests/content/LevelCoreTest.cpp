@@ -23,6 +23,7 @@
 #include "level/textshow.h"
 #include "platform/AndroidTool.h"
 #include "player/ARPGcameraC.h"
+#include "tests/content/Layout.h"
 #include "tests/support/Buttons.h"
 #include "tests/support/TestWorld.h"
 
@@ -136,6 +137,19 @@ TEST_F(LevelCoreTest, TouchControlsHoldTheirInputAndPauseLetsGo) {
     EXPECT_TRUE(eng::touch().button("Jump"));
     eng::ui::pointerUp(at("Canvas/Controls/JumpButton"));
     EXPECT_FALSE(eng::touch().button("Jump"));
+}
+
+// The result panels and the extra-attacks panel lay their texts and buttons side by side: the
+// score's label and its value among them.
+TEST_F(LevelCoreTest, NoTwoControlsOfAPanelOverlap) {
+    play(0, 1);
+    for (const char* panel : {"Canvas/SuccessPanel", "Canvas/FailPanel", "Canvas/AddtimesPanel"}) {
+        eng::GameObject& p = at(panel);
+        p.setActive(true);
+        std::vector<std::string> overlaps = test::overlappingControls(p);
+        EXPECT_TRUE(overlaps.empty()) << panel << ":\n" << ::testing::PrintToString(overlaps);
+        p.setActive(false);
+    }
 }
 
 TEST_F(LevelCoreTest, ChosenAnimalIsOutTaggedAndFollowedAndTheBriefingIsTheMissions) {

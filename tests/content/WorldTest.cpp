@@ -16,6 +16,7 @@
 #include "engine/data/SceneLoader.h"
 #include "engine/store/Stores.h"
 #include "engine/ui/UI.h"
+#include "level/HealthEnergy.h"
 #include "level/Keys.h"
 #include "level/StatusC.h"
 #include "level/TeleporterC.h"
@@ -57,6 +58,10 @@ protected:
         std::vector<eng::GameObject*> out;
         for (const auto& r : gameplay::ins->Enemy) out.push_back(r.get());
         return out;
+    }
+    static std::string failTitle() {
+        eng::Transform* t = gameplay::ins->fail->transform().find("Title");
+        return t ? t->gameObject().getComponent<eng::Text>()->text : "<no title>";
     }
     static eng::GameObject& player() {
         eng::GameObject* p = eng::findWithTag("Player");
@@ -124,6 +129,30 @@ TEST_P(WorldTest, ACreatureWithATargetComesOverAndBites) {
     EXPECT_GT(st.health, full * 2 / 3) << "six seconds of one jackal should not take a third";
 }
 
+// Killed by a creature, the animal's HUD reads the 0 that killed it, bar and text, and the
+// failure panel names the creature.
+TEST_P(WorldTest, TheFailurePanelNamesTheCreatureThatKilledAndTheHudReadsZero) {
+    open(GetParam(), 1);
+    eng::GameObject* jackal = gameplay::ins->Enemy[8].get();
+    ASSERT_NE(jackal, nullptr);
+    eng::GameObject& snake = player();
+    StatusC& st = *snake.getComponent<StatusC>();
+    tw.stepSeconds(1.5f);  // the HUD has bound the animal
+    gameplay::ins->Enemy[9]->setActive(false);
+    eng::Vec3 j = jackal->transform().position();
+    snake.transform().setPosition({j.x + 3, j.y, j.z});
+    jackal->getComponent<AIsetC>()->followTarget = &snake;
+    st.health = 1;
+    for (int i = 0; i < 600 && snake.activeSelf(); ++i) tw.step();
+    ASSERT_FALSE(snake.activeSelf()) << "the jackal should have bitten";
+    const HealthEnergy& hud = *eng::findObjectOfType<HealthEnergy>();
+    EXPECT_EQ(hud.hpText->text, "0/" + std::to_string(st.maxHealth));
+    EXPECT_FLOAT_EQ(hud.healthSlider->fillAmount(), 0.f);
+    tw.stepSeconds(2.1f);
+    ASSERT_TRUE(gameplay::ins->fail->activeInHierarchy());
+    EXPECT_EQ(failTitle(), GetParam() == std::string("Safari") ? "The Jackal got you!" : "The Monkey got you!");
+}
+
 // Walking through the gate opens the other map with the player at the point the gate names.
 TEST_P(WorldTest, TheGateOpensTheOtherMapAtItsArrivalPoint) {
     const std::string map = GetParam();
@@ -184,12 +213,13 @@ TEST_P(WorldTest, EitherReviveBringsTheAnimalBackAfterAnyHazardKillsIt) {
         const char* arg;
         int health;
         int cost;
+        const char* title;  // the failure panel names the hazard
     };
     const Case cases[] = {
-        {&bog, "RevivePlayer", "true", gameplay::kCashReviveHealth, gameplay::kReviveCost},
-        {&bog, "WatchVideoForReviveAndReward", "1", gameplay::kFreeReviveHealth, 0},
-        {&thorns, "RevivePlayer", "true", gameplay::kCashReviveHealth, gameplay::kReviveCost},
-        {&thorns, "WatchVideoForReviveAndReward", "1", gameplay::kFreeReviveHealth, 0},
+        {&bog, "RevivePlayer", "true", gameplay::kCashReviveHealth, gameplay::kReviveCost, "Poisoned by the bog!"},
+        {&bog, "WatchVideoForReviveAndReward", "1", gameplay::kFreeReviveHealth, 0, "Poisoned by the bog!"},
+        {&thorns, "RevivePlayer", "true", gameplay::kCashReviveHealth, gameplay::kReviveCost, "The thorns got you!"},
+        {&thorns, "WatchVideoForReviveAndReward", "1", gameplay::kFreeReviveHealth, 0, "The thorns got you!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hazard->name() + ", then " + c.revive);
@@ -200,6 +230,7 @@ TEST_P(WorldTest, EitherReviveBringsTheAnimalBackAfterAnyHazardKillsIt) {
         tw.stepSeconds(2.2f);
         ASSERT_FALSE(snake.activeSelf());
         ASSERT_TRUE(failPanel.activeInHierarchy());
+        EXPECT_EQ(failTitle(), c.title);
 
         const int coins = eng::funds().balance(keys::Coins);
         eng::test::click(c.revive, c.arg);
