@@ -152,6 +152,32 @@ TEST_F(LevelCoreTest, NoTwoControlsOfAPanelOverlap) {
     }
 }
 
+// The special-attack refill opens the extra-attacks panel over the level; watching gives two
+// attacks, declining gives none, and either way the panel closes and the controls come back.
+TEST_F(LevelCoreTest, TheRefillOpensTheExtraAttacksPanel) {
+    play(0, 1);
+    eng::prefs().setInt(keys::AttackCount, 0);
+    eng::GameObject& panel = at("Canvas/AddtimesPanel");
+    eng::GameObject& controls = at("Canvas/Controls");
+    const struct {
+        const char* answer;
+        int attacks;
+    } cases[] = {{"NowatchVideo", 0}, {"ifVideoWatched", gameplay::kVideoAttackCount}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        ASSERT_TRUE(eng::ui::click(at("Canvas/Controls/AttackRefill")));
+        tw.step();
+        EXPECT_TRUE(panel.activeInHierarchy());
+        EXPECT_FALSE(controls.activeSelf());
+        click(c.answer);
+        tw.step();
+        EXPECT_FALSE(panel.activeSelf());
+        EXPECT_TRUE(controls.activeInHierarchy());
+        EXPECT_EQ(eng::prefs().getInt(keys::AttackCount), c.attacks);
+    }
+    EXPECT_EQ(at("Canvas/Controls/AttackCount").getComponent<eng::Text>()->text, "2");
+}
+
 TEST_F(LevelCoreTest, ChosenAnimalIsOutTaggedAndFollowedAndTheBriefingIsTheMissions) {
     struct Case {
         int animal;

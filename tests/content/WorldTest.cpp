@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ai/AIsetC.h"
+#include "engine/components/AudioSource.h"
 #include "engine/components/Physics.h"
 #include "engine/core/World.h"
 #include "engine/data/SceneLoader.h"
@@ -127,6 +128,26 @@ TEST_P(WorldTest, ACreatureWithATargetComesOverAndBites) {
     EXPECT_LT(now, start - 4);
     EXPECT_LT(st.health, full);
     EXPECT_GT(st.health, full * 2 / 3) << "six seconds of one jackal should not take a third";
+}
+
+// The animal on show carries an "attack" object the civilians listen to: a tourist the player
+// comes near screams.
+TEST_P(WorldTest, ACivilianScreamsWhenTheAnimalComesNear) {
+    open(GetParam(), 3);  // civilians walk from mission 3 on
+    std::vector<eng::GameObject*> threats;
+    eng::findAllWithTag("attack", threats);
+    ASSERT_EQ(threats.size(), 1u);
+    EXPECT_TRUE(threats[0]->transform().isChildOf(player().transform()));
+    eng::GameObject* tourist = eng::find("Tourist1");
+    ASSERT_NE(tourist, nullptr);
+    auto& voice = *tourist->getComponent<eng::AudioSource>();
+    EXPECT_FALSE(voice.isPlaying());
+    eng::Vec3 t = tourist->transform().position();
+    player().transform().setPosition({t.x + 6, t.y, t.z});
+    tw.step(2);
+    ASSERT_TRUE(voice.clip);
+    EXPECT_EQ(voice.clip->name, "World Scream");
+    EXPECT_TRUE(voice.isPlaying());
 }
 
 // Killed by a creature, the animal's HUD reads the 0 that killed it, bar and text, and the
