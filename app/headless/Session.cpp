@@ -192,6 +192,9 @@ void Session::observe() {
         levelAtWin_ = eng::prefs().getInt(keys::Level, 0);
         outcome_ = "success";
         row.outcome = outcome_;
+        if (!opt_.quiet)
+            std::printf("[%7.1fs] mission %d won: kills %d (player %d, others %d) in %.1f s\n", now, row.mission,
+                        row.kills, row.playerKills, row.kills - row.playerKills, row.seconds);
     } else if (fail && !failUp_) {
         outcome_ = "failure";
     } else if (!success && !fail && outcome_ == "failure") {
