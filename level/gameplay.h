@@ -6,8 +6,8 @@
 // progress and coins and starting the success (successwait) or failure (failwind)
 // sequence. The rest are the level panels' buttons, called by name.
 //
-// Statics: Isdead/killedByPlayer/playerdead (raised by StatusC), find (mate found, read by the mating
-// behaviour), leaf, and ins, the running controller, through which StatusC adds
+// Statics: Isdead/killedByPlayer/playerdead (raised by StatusC), find (mate found, read by
+// the mating behaviour), leaf, and ins, the running controller, through which StatusC adds
 // experience payments to lvlScore and the attack component reaches attackCount.
 
 #include <span>

@@ -1,5 +1,6 @@
 // The maps as a player meets them: the mission's creatures come out and the rest wait, the
 // crocodile lives in the water, a creature that has the player in sight comes over and bites,
+// civilians scream when the animal comes near, the failure panel names what killed the animal,
 // the gate to the other map puts the player at the arrival point named on it, a revive
 // brings the animal back after any hazard killed it, and the camera keeps to the player's side
 // of fences and stumps.
