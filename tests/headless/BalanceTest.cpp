@@ -55,9 +55,9 @@ TEST_P(IdleAnimal, NeverWinsTheMission) {
 
 INSTANTIATE_TEST_SUITE_P(Balance, IdleAnimal,
                          ::testing::Combine(::testing::Values("Safari", "Jungle"), ::testing::Values(1, 2, 3, 10, 20)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param)) + "Mission" +
-                                    std::to_string(std::get<1>(info.param));
+                         [](const auto& cell) {
+                             return std::string(std::get<0>(cell.param)) + "Mission" +
+                                    std::to_string(std::get<1>(cell.param));
                          });
 
 class BotCampaign : public ::testing::TestWithParam<int> {};
