@@ -1,5 +1,6 @@
 #include "app/headless/Session.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -226,28 +227,49 @@ void Session::observe() {
     else coinsSpent_ += lastCoins_ - coins;
     lastCoins_ = coins;
     gameplay* gp = gameplay::ins.get();
+    const double now = world_->time().unscaledTime;
     if (gp != lastController_) {
         lastController_ = gp;
         lastKills_ = gp ? gp->kills : 0;
+        lastPlayerKills_ = gp ? gp->playerKills : 0;
         successUp_ = failUp_ = false;
-        if (gp) outcome_ = "running";  // a new mission (or a restart) begins
+        if (gp) {
+            outcome_ = "running";  // a new mission (or a restart) begins
+            missionStart_ = now;
+            missionTable_.push_back({gp->Currentlevel});
+        }
     }
     if (!gp) return;
     mission_ = gp->Currentlevel;
     lvlScore_ = gp->lvlScore;
-    kills_ += gp->kills - lastKills_;  // every death, also two in one frame or past a full bar
+    // Every death, also two in one frame or past a full bar.
+    const int newKills = gp->kills - lastKills_, newPlayerKills = gp->playerKills - lastPlayerKills_;
+    kills_ += newKills;
+    playerKills_ += newPlayerKills;
     lastKills_ = gp->kills;
+    lastPlayerKills_ = gp->playerKills;
+    MissionRecord& row = missionTable_.back();
+    if (row.outcome != "success") {  // a row counts the mission's kills up to its win
+        row.kills += newKills;
+        row.playerKills += newPlayerKills;
+        row.seconds = now - missionStart_;
+    }
     bool success = gp->Success && gp->Success->activeInHierarchy();
     bool fail = gp->fail && gp->fail->activeInHierarchy();
     if (success && !successUp_) {
         ++missionsWon_;
         levelAtWin_ = eng::prefs().getInt(keys::Level, 0);
         outcome_ = "success";
+        row.outcome = outcome_;
+        if (!opt_.quiet)
+            std::printf("[%7.1fs] mission %d won: kills %d (player %d, others %d) in %.1f s\n", now, row.mission,
+                        row.kills, row.playerKills, row.kills - row.playerKills, row.seconds);
     } else if (fail && !failUp_) {
         outcome_ = "failure";
     } else if (!success && !fail && outcome_ == "failure") {
         outcome_ = "running";  // revived
     }
+    if (row.outcome != "success") row.outcome = outcome_;
     successUp_ = success;
     failUp_ = fail;
 }
@@ -273,12 +295,12 @@ void Session::run() {
 }
 
 std::string Session::progressLine() const {
-    char buf[256];
+    char buf[320];
     std::string hp = "-";
     if (eng::GameObject* p = world_->findWithTag("Player"))
         if (auto* s = p->getComponent<StatusC>()) hp = std::to_string(s->health) + "/" + std::to_string(s->maxHealth);
-    std::snprintf(buf, sizeof buf, "[%7.1fs] %-18s mission %d  kills %d  coins %d  hp %s  %s",
-                  world_->time().unscaledTime, world_->activeScene().name.c_str(), mission_, kills_,
+    std::snprintf(buf, sizeof buf, "[%7.1fs] %-18s mission %d  kills %d (player %d)  coins %d  hp %s  %s",
+                  world_->time().unscaledTime, world_->activeScene().name.c_str(), mission_, kills_, playerKills_,
                   eng::funds().balance(keys::Coins), hp.c_str(), outcome_.c_str());
     return buf;
 }
@@ -311,12 +333,23 @@ uint64_t Session::stateHash() const {
 }
 
 nlohmann::json Session::summary(double wallSeconds) const {
+    nlohmann::json table = nlohmann::json::array();
+    for (const MissionRecord& r : missionTable_)
+        table.push_back({{"mission", r.mission},
+                         {"outcome", r.outcome},
+                         {"kills", r.kills},
+                         {"playerKills", r.playerKills},
+                         {"otherKills", r.kills - r.playerKills},
+                         {"seconds", std::round(r.seconds * 10) / 10}});
     return {{"scene", world_->activeScene().name},
             {"mission", mission_},
             {"level", eng::prefs().getInt(keys::Level, 0)},
             {"outcome", outcome_},
             {"missionsWon", missionsWon_},
             {"kills", kills_},
+            {"playerKills", playerKills_},
+            {"otherKills", kills_ - playerKills_},
+            {"missionTable", table},
             {"coins", eng::funds().balance(keys::Coins)},
             {"lvlScore", lvlScore_},
             {"frames", frames_},
