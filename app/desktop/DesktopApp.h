@@ -13,9 +13,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/desktop/CameraPath.h"
 #include "app/desktop/DesktopOptions.h"
 #include "app/desktop/HostOverlay.h"
 #include "app/desktop/InputMapper.h"
@@ -37,7 +39,8 @@ class SdlAudioOut;
 struct FrameTimes {
     std::vector<float> work;  // ms per frame: events, game frame, drawing, swap
     std::vector<float> game;  // ms in World::frame
-    std::vector<float> draw;  // ms drawing world and UI
+    std::vector<float> draw;  // ms handing the world and the UI to GL
+    std::vector<float> swap;  // ms presenting (a software rasteriser finishes the frame here)
 };
 
 struct Capture {
@@ -120,6 +123,7 @@ private:
     int64_t frames_ = 0;
     FrameTimes times_;
     int sceneId_ = -1;
+    std::optional<ViewPose> pathView_;  // this frame's view on --camera-path
 };
 
 }  // namespace desk

@@ -469,12 +469,13 @@ void WorldRenderer::drawBatch(Batch& b, GpuMesh& m) {
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(b.instances.size() * sizeof(float)), b.instances.data(),
                  GL_STREAM_DRAW);
     glBindVertexArray(m.vao);
-    glDrawElementsInstanced(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr,
-                            static_cast<GLsizei>(b.instances.size() / kFloatsPerInstance));
+    const auto n = static_cast<GLsizei>(b.instances.size() / kFloatsPerInstance);
+    glDrawElementsInstanced(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr, n);
     ++stats_.drawCalls;
+    stats_.triangles += int64_t(m.count / 3) * n;
 }
 
-void WorldRenderer::render(const eng::World& w, int width, int height) {
+void WorldRenderer::render(const eng::World& w, int width, int height, const ViewPose* view) {
     Gpu& g = *gpu_;
     ++g.frame;
     stats_ = {};
@@ -489,8 +490,8 @@ void WorldRenderer::render(const eng::World& w, int width, int height) {
 
     collect(w);
 
-    eng::Vec3 eye = cam->transform().position();
-    eng::Quat rot = cam->transform().rotation().normalized();
+    eng::Vec3 eye = view ? view->eye : cam->transform().position();
+    eng::Quat rot = (view ? view->rotation : cam->transform().rotation()).normalized();
     float nearClip = std::max(cam->nearClip, 0.01f), farClip = std::max(cam->farClip, nearClip + 1);
     eng::Mat4 vp = eng::Mat4::perspective(cam->fieldOfView, float(width) / float(height), nearClip, farClip) *
                    eng::Mat4::view(eye, rot);

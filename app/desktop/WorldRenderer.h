@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/desktop/CameraPath.h"
 #include "engine/core/World.h"
 #include "engine/render/CameraMath.h"
 #include "engine/render/Mesh.h"
@@ -30,6 +31,7 @@ public:
         int heightFields = 0;
         int shadows = 0;
         int drawCalls = 0;
+        int64_t triangles = 0;  // handed to GL, before culling
         eng::Color sky{};
         bool hasCamera = false;
     };
@@ -41,8 +43,9 @@ public:
 
     // Needs a current OpenGL 3.3 core or OpenGL ES 3.0 context.
     bool init(std::string& error);
-    // Into the bound framebuffer of width x height pixels.
-    void render(const eng::World& w, int width, int height);
+    // Into the bound framebuffer of width x height pixels, from the main camera, or from
+    // `view` (with the main camera's lens and sky) when it is given.
+    void render(const eng::World& w, int width, int height, const ViewPose* view = nullptr);
     const Stats& stats() const { return stats_; }
     // Forgets cached GPU meshes of objects that are gone (called on scene changes).
     void dropCaches();
