@@ -149,8 +149,10 @@ constexpr int program(Lighting l, bool fog) { return static_cast<int>(l) | (fog 
 constexpr int kPrograms = 4;
 
 // Radius from which a part is scenery behind everything else (ground, boundary walls):
-// drawn last of the opaque parts.
+// drawn after the other opaque parts of its batch, smaller before larger, so grass patches
+// go down before the ground they lie on.
 constexpr float kBackdropRadius = 50;
+constexpr float kBackdropOrder = 1e6f;  // beyond the distance of anything else
 
 eng::Vec3 column(const eng::Mat4& m, int c) { return {m.m[c * 4], m.m[c * 4 + 1], m.m[c * 4 + 2]}; }
 
@@ -409,7 +411,7 @@ void WorldRenderer::collect(const eng::World& w, const Frame& f) {
         std::copy_n(model.m, 16, in.m);
         in.c = c;
         const float d = eng::Vec3::distance(b.centre, f.eye);
-        in.order = b.radius > kBackdropRadius ? 3e38f : d;
+        in.order = b.radius > kBackdropRadius ? kBackdropOrder + b.radius : std::min(d, kBackdropOrder);
         const bool fog = d + b.radius > f.fogStart;
         g.batches[{pass, program(m->lighting, fog), m, determinant3(model) < 0}].push_back(in);
     };
