@@ -496,15 +496,21 @@ bool FrontEnd::step() {
     collectUi(*world_, fit_, ui_, touchControls_);
     if (menuMode()) fight_.clear();
     else fight_.update(*world_, ui_, drawW_, drawH_, fit_.scale, opt_.dt > 0 ? opt_.dt : real);
+    pathView_.reset();
+    if (opt_.cameraPath == "orbit")
+        if (const eng::GameObject* player = world_->findWithTag("Player"))
+            pathView_ = orbitPose(player->transform().position(), frames_);
 
     auto d0 = Clock::now();
     draw();
-    float drawMs = std::chrono::duration<float, std::milli>(Clock::now() - d0).count();
+    auto s0 = Clock::now();
+    float drawMs = std::chrono::duration<float, std::milli>(s0 - d0).count();
     present();
-    float workMs = std::chrono::duration<float, std::milli>(Clock::now() - t0).count();
-    times_.work.push_back(workMs);
+    auto s1 = Clock::now();
+    times_.work.push_back(std::chrono::duration<float, std::milli>(s1 - t0).count());
     times_.game.push_back(gameMs);
     times_.draw.push_back(drawMs);
+    times_.swap.push_back(std::chrono::duration<float, std::milli>(s1 - s0).count());
 
     ++frames_;
     if (opt_.maxFrames > 0 && frames_ >= opt_.maxFrames) quit_ = true;
@@ -512,7 +518,7 @@ bool FrontEnd::step() {
 }
 
 void FrontEnd::draw() {
-    renderer_->render(*world_, drawW_, drawH_);
+    renderer_->render(*world_, drawW_, drawH_, pathView_ ? &*pathView_ : nullptr);
     uiPass_->begin(drawW_, drawH_);
     const eng::GameObject* hovered = nullptr;
     if (eng::GameObject* h = hitTest(ui_, pointer_)) hovered = buttonAbove(h) ? &buttonAbove(h)->gameObject() : nullptr;
@@ -551,7 +557,7 @@ nlohmann::json summary(std::vector<float> v) {
     if (v.empty()) return nullptr;
     std::sort(v.begin(), v.end());
     auto pct = [&](double q) { return v[std::min(v.size() - 1, static_cast<size_t>(q * double(v.size() - 1) + 0.5))]; };
-    return {{"median", pct(0.5)}, {"p95", pct(0.95)}, {"max", v.back()}};
+    return {{"median", pct(0.5)}, {"p95", pct(0.95)}, {"p99", pct(0.99)}, {"max", v.back()}};
 }
 
 }  // namespace
@@ -570,7 +576,15 @@ std::string FrontEnd::statsJson() const {
                         {"frameMs", summary(tail(times_.work))},
                         {"gameMs", summary(tail(times_.game))},
                         {"drawMs", summary(tail(times_.draw))},
-                        {"shapeParts", renderer_ ? renderer_->stats().shapeParts : 0}};
+                        {"swapMs", summary(tail(times_.swap))},
+                        {"cameraPath", opt_.cameraPath.empty() ? "game" : opt_.cameraPath}};
+    if (renderer_) {
+        // What the last frame drew.
+        const WorldRenderer::Stats& r = renderer_->stats();
+        j["shapeParts"] = r.shapeParts;
+        j["drawCalls"] = r.drawCalls;
+        j["triangles"] = r.triangles;
+    }
     return j.dump();
 }
 

@@ -29,10 +29,12 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/common/RunLogs.h"
+#include "app/desktop/CameraPath.h"
 #include "app/desktop/DesktopOptions.h"
 #include "app/desktop/FightView.h"
 #include "app/desktop/FocusNav.h"
@@ -56,7 +58,8 @@ class ToneOutput;
 struct FrameTimes {
     std::vector<float> work;  // ms per frame: events, game frame, drawing, presenting
     std::vector<float> game;  // ms in World::frame
-    std::vector<float> draw;  // ms drawing world and UI
+    std::vector<float> draw;  // ms handing the world and the UI to GL
+    std::vector<float> swap;  // ms presenting (a software rasteriser finishes the frame here)
 };
 
 struct Capture {
@@ -202,7 +205,8 @@ private:
     int64_t frames_ = 0;
     FrameTimes times_;
     int sceneId_ = -1;
-    prowl::cli::RunLogs logs_;  // --log and --host-log; last, so it closes while the world is there
+    std::optional<ViewPose> pathView_;  // this frame's view on --camera-path
+    prowl::cli::RunLogs logs_;          // --log and --host-log; last, so it closes while the world is there
 };
 
 }  // namespace desk
