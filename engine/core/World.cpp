@@ -254,6 +254,12 @@ const std::vector<GameObject*>& World::taggedObjects(std::string_view tag) const
     return it == byTag_.end() ? kNoObjects : it->second;
 }
 
+const std::vector<GameObject*>& World::tagIndex(std::string_view tag) {
+    auto it = byTag_.find(tag);
+    if (it == byTag_.end()) it = byTag_.emplace(std::string(tag), std::vector<GameObject*>{}).first;
+    return it->second;
+}
+
 Component* World::findObjectOfType(std::type_index t) const {
     auto it = byType_.find(t);
     if (it == byType_.end()) return nullptr;

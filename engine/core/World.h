@@ -108,6 +108,9 @@ public:
     GameObject* findWithTag(std::string_view tag) const;
     void findAllWithTag(std::string_view tag, std::vector<GameObject*>& out) const;
     const std::vector<GameObject*>& taggedObjects(std::string_view tag) const;
+    // The same list, made (empty) when no object has had the tag yet: the one list for the tag
+    // for the world's whole life, so a caller that reads it every frame can keep it.
+    const std::vector<GameObject*>& tagIndex(std::string_view tag);
     Component* findObjectOfType(std::type_index t) const;
     const std::vector<Component*>& objectsOfType(std::type_index t) const;
     const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
@@ -183,6 +186,8 @@ private:
     Time time_;
     RoutineScheduler routines_;
     std::vector<std::unique_ptr<GameObject>> objects_;
+    // Tags are never taken out of the index (only objects are), so each tag's list lives as
+    // long as the world (tagIndex).
     std::unordered_map<std::string, std::vector<GameObject*>, StringHash, std::equal_to<>> byTag_;
     std::unordered_map<std::string, std::vector<GameObject*>, StringHash, std::equal_to<>> byName_;
     std::unordered_map<std::type_index, std::vector<Component*>> byType_;

@@ -4,9 +4,10 @@
 
 #include "engine/physics/Broadphase.h"
 
-#include <cstring>
 #include <stdexcept>
 #include <string>
+
+#include "engine/math/Bits.h"
 
 namespace eng::phys {
 
@@ -246,7 +247,7 @@ void Broadphase::update(uint32_t slot, const Aabb& box, uint32_t tag, uint32_t i
     Entry& e = entries_[slot];
     // The same box to the bit, tag and id change nothing (a body turning about an axis its
     // box does not see, a pose set twice).
-    if (e.tag == tag && ids_[slot] == id && std::memcmp(&e.box, &box, sizeof box) == 0) return;
+    if (e.tag == tag && ids_[slot] == id && sameBits(e.box, box)) return;
     e.tag = tag;
     ids_[slot] = id;
     place(slot, e, box);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/math/Bits.h"
 #include "engine/physics/BodyTag.h"
 
 namespace eng::phys {
@@ -50,30 +51,45 @@ void PhysicsWorld::place(uint32_t slot) {
     broad_.update(slot, box, tag, b.id);
     if (b.desc.isTrigger) {
         triggers_.update(slot, box, tag, b.id);
-        listTrigger(slot, true);
+        listTrigger(slot, true, box);
     }
 }
 
 void PhysicsWorld::unplace(uint32_t slot) {
     broad_.erase(slot);
     triggers_.erase(slot);
-    listTrigger(slot, false);
+    listTrigger(slot, false, {});
 }
 
-void PhysicsWorld::listTrigger(uint32_t slot, bool on) {
+void PhysicsWorld::listTrigger(uint32_t slot, bool on, const Aabb& box) {
     if (triggerPos_.size() <= slot) triggerPos_.resize(slot + 1, -1);
     int32_t& pos = triggerPos_[slot];
-    if (on == (pos >= 0)) return;
     if (on) {
+        if (pos >= 0) {
+            triggerBoxes_[size_t(pos)] = box;
+            return;
+        }
         pos = int32_t(triggerList_.size());
         triggerList_.push_back(slot);
+        triggerBoxes_.push_back(box);
         return;
     }
+    if (pos < 0) return;
     uint32_t last = triggerList_.back();
     triggerList_[size_t(pos)] = last;
+    triggerBoxes_[size_t(pos)] = triggerBoxes_.back();
     triggerPos_[last] = pos;
     triggerList_.pop_back();
+    triggerBoxes_.pop_back();
     pos = -1;
+}
+
+void PhysicsWorld::listMover(uint32_t slot, bool on) {
+    if (!movesOnItsOwn(bodies_[slot].desc.kind)) return;
+    auto it = std::lower_bound(movers_.begin(), movers_.end(), slot);
+    const bool listed = it != movers_.end() && *it == slot;
+    if (on && !listed) movers_.insert(it, slot);
+    if (!on && listed) movers_.erase(it);
 }
 
 void PhysicsWorld::refresh(uint32_t slot) {
@@ -110,6 +126,7 @@ BodyId PhysicsWorld::add(const BodyDesc& desc) {
     hot_[slot] = Hot{{}, id};
     ++liveCount_;
     refresh(slot);
+    listMover(slot, true);
     return id;
 }
 
@@ -119,6 +136,7 @@ void PhysicsWorld::remove(BodyId id) {
     Body& b = bodies_[slot];
     for (BodyId other : b.ignored) ignoreCollision(id, other, false);
     unplace(slot);
+    listMover(slot, false);
     b = Body{};
     hot_[slot] = Hot{};
     idToSlot_[id] = kNoSlot;
@@ -132,6 +150,7 @@ void PhysicsWorld::setEnabled(BodyId id, bool enabled) {
     bodies_[slot].enabled = enabled;
     if (enabled) refresh(slot);
     else unplace(slot);
+    listMover(slot, enabled);
 }
 
 bool PhysicsWorld::enabled(BodyId id) const {
@@ -145,12 +164,14 @@ void PhysicsWorld::setPose(BodyId id, Vec3 position, Quat rotation) {
     // The same pose to the bit changes nothing: character moves set the pose their
     // transform already gave the body, and a refresh is the dear part.
     BodyDesc& d = bodies_[slot].desc;
-    if (std::memcmp(&d.position, &position, sizeof position) == 0 &&
-        std::memcmp(&d.rotation, &rotation, sizeof rotation) == 0)
-        return;
-    bodies_[slot].desc.position = position;
-    bodies_[slot].desc.rotation = rotation;
-    refresh(slot);
+    const bool turned = !sameBits(d.rotation, rotation);
+    if (!turned && sameBits(d.position, position)) return;
+    d.position = position;
+    d.rotation = rotation;
+    // A body that only moved keeps its shape's axes and offsets (bobbing props, creatures
+    // walking straight): the same world shape as remaking it, for less.
+    if (turned) refresh(slot);
+    else refreshMoved(slot);
 }
 
 void PhysicsWorld::setShape(BodyId id, const Shape& shape) {
@@ -169,7 +190,7 @@ void PhysicsWorld::setTrigger(BodyId id, bool isTrigger) {
     if (!b.enabled) return;
     if (isTrigger) triggers_.update(slot, broad_.aabb(slot), tagOf(b.desc), b.id);
     else triggers_.erase(slot);
-    listTrigger(slot, isTrigger);
+    listTrigger(slot, isTrigger, broad_.aabb(slot));
 }
 
 void PhysicsWorld::setScale(BodyId id, Vec3 scale) {
@@ -260,9 +281,10 @@ void PhysicsWorld::overlapSphere(Vec3 center, float radius, std::vector<BodyId>&
 
 void PhysicsWorld::step(float dt) {
     if (!(dt > 0)) return;
-    for (uint32_t slot = 0; slot < bodies_.size(); ++slot) {
+    // In slot order: each body's refresh is a broad-phase update, and their order is kept.
+    for (uint32_t slot : movers_) {
         Body& b = bodies_[slot];
-        if (!b.alive || !b.enabled || b.desc.kind != BodyKind::Rigid || b.rigid.isKinematic) continue;
+        if (b.desc.kind != BodyKind::Rigid || b.rigid.isKinematic) continue;
         RigidState& rs = b.rigid;
         WorldShape& shape = hot_[slot].shape;
         if (rs.useGravity) rs.velocity += config_.gravity * dt;
@@ -309,9 +331,8 @@ void PhysicsWorld::step(float dt) {
 
 void PhysicsWorld::computeTriggers(std::vector<TriggerEvent>& out) {
     nextPairs_.clear();
-    for (uint32_t slot = 0; slot < bodies_.size(); ++slot) {
+    for (uint32_t slot : movers_) {
         const Body& a = bodies_[slot];
-        if (!a.alive || !a.enabled || !movesOnItsOwn(a.desc.kind)) continue;
         const WorldShape& aShape = hot_[slot].shape;
         auto visit = [&](const Broadphase::Ref& ref) {
             uint32_t other = ref.slot;
@@ -333,9 +354,14 @@ void PhysicsWorld::computeTriggers(std::vector<TriggerEvent>& out) {
         } else if (triggerList_.size() > kFewTriggers) {
             triggers_.query(box, visit);
         } else {
-            for (uint32_t t : triggerList_) {
-                const Aabb& tb = broad_.aabb(t);
-                if (tb.overlaps(box)) visit({tb, t, tagOf(bodies_[t].desc), bodies_[t].id});
+            // Most boxes miss: every comparison is made and one branch taken per trigger.
+            for (size_t i = 0; i < triggerBoxes_.size(); ++i) {
+                const Aabb& tb = triggerBoxes_[i];
+                const bool hit = (tb.min.x <= box.max.x) & (tb.max.x >= box.min.x) & (tb.min.y <= box.max.y) &
+                                 (tb.max.y >= box.min.y) & (tb.min.z <= box.max.z) & (tb.max.z >= box.min.z);
+                if (!hit) continue;
+                const uint32_t t = triggerList_[i];
+                visit({tb, t, tagOf(bodies_[t].desc), bodies_[t].id});
             }
         }
     }
