@@ -60,7 +60,8 @@ int main(int argc, char** argv) {
         return kExitDataFolder;
     }
     eng::DataDir::set(data);
-    eng::openStores(data, 0);
+    // The runner's own folder goes when the run ends: its saves skip the syncs.
+    eng::openStores(data, 0, tempData ? eng::Durability::Temporary : eng::Durability::Durable);
     seedStores(opt);
     // The game's own chatter stays in the log; the console shows problems.
     eng::Log::setEcho(eng::LogLevel::Warning);
