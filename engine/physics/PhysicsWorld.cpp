@@ -66,7 +66,7 @@ void PhysicsWorld::listTrigger(uint32_t slot, bool on, const Aabb& box) {
     int32_t& pos = triggerPos_[slot];
     if (on) {
         if (pos >= 0) {
-            triggerBoxes_[size_t(pos)] = box;
+            triggerBoxes_.set(size_t(pos), box);
             return;
         }
         pos = int32_t(triggerList_.size());
@@ -77,11 +77,42 @@ void PhysicsWorld::listTrigger(uint32_t slot, bool on, const Aabb& box) {
     if (pos < 0) return;
     uint32_t last = triggerList_.back();
     triggerList_[size_t(pos)] = last;
-    triggerBoxes_[size_t(pos)] = triggerBoxes_.back();
+    triggerBoxes_.set(size_t(pos), triggerBoxes_.get(triggerBoxes_.size() - 1));
     triggerPos_[last] = pos;
     triggerList_.pop_back();
     triggerBoxes_.pop_back();
     pos = -1;
+}
+
+void PhysicsWorld::clear(Body& b) {
+    // The memo list keeps its room for the next body in the slot: spawning makes no allocation.
+    std::vector<ContactMemo> memos = std::move(b.memos);
+    memos.clear();
+    b = Body{};
+    b.memos = std::move(memos);
+}
+
+const PhysicsWorld::ContactMemo* PhysicsWorld::recalled(const Body& self, const Body& other) {
+    for (const ContactMemo& m : self.memos)
+        if (m.other == other.id)
+            return m.otherShape == other.shapeCount && m.ownShape == self.shapeCount ? &m : nullptr;
+    return nullptr;
+}
+
+void PhysicsWorld::remember(Body& self, const Body& other, bool touch, bool press) {
+    ContactMemo memo{other.id, other.shapeCount, self.shapeCount, touch, press};
+    for (ContactMemo& m : self.memos)
+        if (m.other == other.id) {
+            m = memo;
+            return;
+        }
+    if (self.memos.size() < kMemos) {
+        if (self.memos.empty()) self.memos.reserve(kMemos);
+        self.memos.push_back(memo);
+        return;
+    }
+    self.memos[self.nextMemo] = memo;
+    self.nextMemo = (self.nextMemo + 1) % kMemos;
 }
 
 void PhysicsWorld::listMover(uint32_t slot, bool on) {
@@ -96,11 +127,13 @@ void PhysicsWorld::refresh(uint32_t slot) {
     Body& b = bodies_[slot];
     WorldShape& shape = hot_[slot].shape;
     shape = makeWorldShape(b.desc.shape, b.desc.position, b.desc.rotation, b.desc.scale, &b.offsets);
+    ++b.shapeCount;
     if (b.enabled) place(slot);
 }
 
 void PhysicsWorld::refreshMoved(uint32_t slot) {
     Body& b = bodies_[slot];
+    ++b.shapeCount;
     WorldShape& shape = hot_[slot].shape;
     moveWorldShape(shape, b.desc.position, b.offsets);
     if (b.enabled) place(slot);
@@ -119,7 +152,7 @@ BodyId PhysicsWorld::add(const BodyDesc& desc) {
     BodyId id = BodyId(idToSlot_.size());
     idToSlot_.push_back(slot);
     Body& b = bodies_[slot];
-    b = Body{};
+    clear(b);
     b.desc = desc;
     b.id = id;
     b.alive = true;
@@ -137,7 +170,7 @@ void PhysicsWorld::remove(BodyId id) {
     for (BodyId other : b.ignored) ignoreCollision(id, other, false);
     unplace(slot);
     listMover(slot, false);
-    b = Body{};
+    clear(b);
     hot_[slot] = Hot{};
     idToSlot_[id] = kNoSlot;
     freeSlots_.push_back(slot);
@@ -295,9 +328,16 @@ void PhysicsWorld::step(float dt) {
         float travel = rs.velocity.magnitude() * dt;
         int subs = std::clamp(int(std::ceil(travel / thin)), 1, 16);
         float h = dt / float(subs);
+        // While the body keeps the shape it was refreshed with (a body at rest), what its
+        // contacts say is remembered between steps.
+        bool kept = true;
         for (int s = 0; s < subs; ++s) {
-            b.desc.position += rs.velocity * h;
-            shape = makeWorldShape(b.desc.shape, b.desc.position, b.desc.rotation, b.desc.scale);
+            const Vec3 next = b.desc.position + rs.velocity * h;
+            if (!kept || !sameBits(next, b.desc.position)) {
+                kept = false;
+                b.desc.position = next;
+                shape = makeWorldShape(b.desc.shape, b.desc.position, b.desc.rotation, b.desc.scale);
+            }
             Aabb box = shapeAabb(shape);
             scratch_.clear();
             broad_.query(box.expanded(0.01f), [&](const Broadphase::Ref& ref) {
@@ -313,8 +353,13 @@ void PhysicsWorld::step(float dt) {
             for (int iter = 0; iter < 4; ++iter) {
                 bool pushed = false;
                 for (uint32_t other : scratch_) {
+                    if (kept)
+                        if (const ContactMemo* m = recalled(b, bodies_[other]); m && !m->press) continue;
                     Contact c;
-                    if (!shapeContact(shape, hot_[other].shape, 0.f, c) || c.distance >= 0) continue;
+                    const bool touch = shapeContact(shape, hot_[other].shape, 0.f, c);
+                    if (kept) remember(b, bodies_[other], touch, touch && c.distance < 0);
+                    if (!touch || c.distance >= 0) continue;
+                    kept = false;
                     Vec3 push = c.normal * -c.distance;
                     b.desc.position += push;
                     for (Vec3* p : {&shape.center, &shape.p0, &shape.p1}) *p += push;
@@ -325,14 +370,14 @@ void PhysicsWorld::step(float dt) {
                 if (!pushed) break;
             }
         }
-        refresh(slot);
+        if (!kept) refresh(slot);  // a kept shape is the one the body has
     }
 }
 
 void PhysicsWorld::computeTriggers(std::vector<TriggerEvent>& out) {
     nextPairs_.clear();
     for (uint32_t slot : movers_) {
-        const Body& a = bodies_[slot];
+        Body& a = bodies_[slot];
         const WorldShape& aShape = hot_[slot].shape;
         auto visit = [&](const Broadphase::Ref& ref) {
             uint32_t other = ref.slot;
@@ -341,8 +386,15 @@ void PhysicsWorld::computeTriggers(std::vector<TriggerEvent>& out) {
             const Body& b = bodies_[other];
             // Pairs of two moving bodies are handled once, from the lower id.
             if (movesOnItsOwn(b.desc.kind) && b.id < a.id) return;
-            Contact c;
-            if (!shapeContact(aShape, hot_[other].shape, 0.f, c)) return;
+            bool touch;
+            if (const ContactMemo* m = recalled(a, b)) {
+                touch = m->touch;
+            } else {
+                Contact c;
+                touch = shapeContact(aShape, hot_[other].shape, 0.f, c);
+                remember(a, b, touch, touch && c.distance < 0);
+            }
+            if (!touch) return;
             if (a.desc.isTrigger) nextPairs_.push_back({a.id, b.id, a.desc.user, b.desc.user});
             if (b.desc.isTrigger) nextPairs_.push_back({b.id, a.id, b.desc.user, a.desc.user});
         };
@@ -354,15 +406,10 @@ void PhysicsWorld::computeTriggers(std::vector<TriggerEvent>& out) {
         } else if (triggerList_.size() > kFewTriggers) {
             triggers_.query(box, visit);
         } else {
-            // Most boxes miss: every comparison is made and one branch taken per trigger.
-            for (size_t i = 0; i < triggerBoxes_.size(); ++i) {
-                const Aabb& tb = triggerBoxes_[i];
-                const bool hit = (tb.min.x <= box.max.x) & (tb.max.x >= box.min.x) & (tb.min.y <= box.max.y) &
-                                 (tb.max.y >= box.min.y) & (tb.min.z <= box.max.z) & (tb.max.z >= box.min.z);
-                if (!hit) continue;
+            triggerBoxes_.overlapping(box, [&](size_t i) {
                 const uint32_t t = triggerList_[i];
-                visit({tb, t, tagOf(bodies_[t].desc), bodies_[t].id});
-            }
+                visit({triggerBoxes_.get(i), t, tagOf(bodies_[t].desc), bodies_[t].id});
+            });
         }
     }
     std::sort(nextPairs_.begin(), nextPairs_.end());

@@ -25,6 +25,7 @@
 
 #include "engine/math/Quat.h"
 #include "engine/math/Vec.h"
+#include "engine/physics/BoxRow.h"
 #include "engine/physics/Broadphase.h"
 #include "engine/physics/Shapes.h"
 
@@ -171,14 +172,27 @@ public:
 
 private:
     static constexpr uint32_t kNoSlot = 0xFFFFFFFFu;
+    // What shapeContact(own shape, other's shape, 0) said for a body's shapes as they were
+    // (each body counts the changes of its world shape): a body at rest against the ground
+    // or a trigger lying in one asks the same question step after step.
+    struct ContactMemo {
+        BodyId other;
+        uint32_t otherShape, ownShape;  // shape counts of both bodies
+        bool touch;                     // the shapes touch
+        bool press;                     // ... and press into each other (distance below 0)
+    };
+    static constexpr size_t kMemos = 8;
     struct Body {
         BodyDesc desc;
         RigidState rigid;
         std::vector<BodyId> ignored;  // sorted
         ShapeOffsets offsets;         // of the world shape, from the last refresh
         BodyId id = 0;
+        uint32_t shapeCount = 0;  // counts up whenever the world shape is remade or moved
         bool enabled = true;
         bool alive = false;
+        std::vector<ContactMemo> memos;  // at most kMemos, the oldest replaced first
+        uint32_t nextMemo = 0;
     };
     // What the narrow phase reads for a query candidate, kept apart from the much larger
     // Body and line aligned, so a box or sphere candidate costs one cache line. Layer,
@@ -204,6 +218,10 @@ private:
     void place(uint32_t slot);         // the broad-phase entries of an enabled body from its world shape
     void unplace(uint32_t slot);
     void gatherMoveCandidates(const Body& self, uint32_t selfSlot, const Aabb& box);
+    static void clear(Body& b);
+    // The remembered answer for the two bodies' current shapes, or null.
+    static const ContactMemo* recalled(const Body& self, const Body& other);
+    static void remember(Body& self, const Body& other, bool touch, bool press);
 
     WorldConfig config_;
     Broadphase broad_;
@@ -213,7 +231,7 @@ private:
     // The same triggers as a flat list with their boxes (and each one's place in it, by
     // slot): while they are few, testing every box beats a broad-phase query.
     std::vector<uint32_t> triggerList_;
-    std::vector<Aabb> triggerBoxes_;
+    detail::BoxRow triggerBoxes_;
     std::vector<int32_t> triggerPos_;
     static constexpr size_t kFewTriggers = 32;
     void listTrigger(uint32_t slot, bool on, const Aabb& box);

@@ -2,11 +2,11 @@
 // fresh walk up the parent chain and a dynamic_cast would.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <utility>
 
 #include "engine/core/World.h"
+#include "engine/math/Bits.h"
 #include "tests/support/CoreTestWorld.h"
 
 using namespace eng;
@@ -23,11 +23,6 @@ Placement walk(const Transform& t) {
     Placement p = walk(*t.parent());
     return {p.pos + p.rot * Vec3::scale(p.scale, t.localPosition()), Vec3::scale(p.scale, t.localScale()),
             p.rot * t.localRotation()};
-}
-
-template <class T>
-bool sameBits(const T& a, const T& b) {
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
 void expectFresh(const Transform& t, const char* what) {
