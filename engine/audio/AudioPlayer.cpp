@@ -8,8 +8,9 @@
 namespace eng {
 
 void AudioPlayer::record(const std::string& name, bool oneShot) {
-    events_.push_back({name, oneShot});
-    if (events_.size() > kEventCapacity) events_.pop_front();
+    PlayEvent& e = events_.next();
+    e.clip = name;
+    e.oneShot = oneShot;
     ++playCount_;
 }
 

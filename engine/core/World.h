@@ -27,6 +27,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/FieldTypes.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
@@ -195,12 +196,16 @@ private:
     std::vector<Component*> startQueue_;
     std::vector<GameObject*> destroyQueue_;
     std::vector<Component*> destroyComponentQueue_;
+    std::vector<GameObject*> destroyingObjects_;  // the queue being worked through
+    std::vector<Component*> destroyingComponents_;
     struct Delayed {
         Ref<GameObject> object;
         double due;
     };
     std::vector<Delayed> delayed_;
     std::vector<std::unique_ptr<WorldSystem>> systems_;
+    CloneContext clone_;  // reused by every copy of a tree
+    bool cloning_ = false;
     bool needsCompact_ = false;
     bool inFrame_ = false;
 
