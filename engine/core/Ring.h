@@ -6,6 +6,7 @@
 // string keep its buffer from one record to the next.
 
 #include <cstddef>
+#include <iterator>
 #include <vector>
 
 namespace eng {
@@ -43,6 +44,13 @@ public:
 
     class const_iterator {
     public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = T;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const T*;
+        using reference = const T&;
+
+        const_iterator() = default;
         const_iterator(const Ring* ring, std::size_t i) : ring_(ring), i_(i) {}
         const T& operator*() const { return (*ring_)[i_]; }
         const T* operator->() const { return &(*ring_)[i_]; }
@@ -50,12 +58,17 @@ public:
             ++i_;
             return *this;
         }
+        const_iterator operator++(int) {
+            const_iterator before = *this;
+            ++i_;
+            return before;
+        }
         bool operator==(const const_iterator& o) const { return i_ == o.i_; }
         bool operator!=(const const_iterator& o) const { return i_ != o.i_; }
 
     private:
-        const Ring* ring_;
-        std::size_t i_;
+        const Ring* ring_ = nullptr;
+        std::size_t i_ = 0;
     };
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, size()}; }
