@@ -164,7 +164,8 @@ JsonFile::Read JsonFile::read(FileOps& ops, const fs::path& file) {
 }
 
 bool JsonFile::writeAtomic(FileOps& ops, const fs::path& file, const json& content, const fs::path* previous,
-                           std::string& error) {
+                           std::string& error, Durability durability) {
+    const bool durable = durability == Durability::Durable;
     const std::string text = serialize(content, file) + "\n";
     if (text.size() > kMaxBytes) {
         error = "the content (" + std::to_string(text.size()) + " bytes) is larger than the limit of " +
@@ -189,7 +190,7 @@ bool JsonFile::writeAtomic(FileOps& ops, const fs::path& file, const json& conte
     };
     const char* step = "writing ";
     int rc = writeAll(ops, fd, text);
-    if (rc == 0) {
+    if (rc == 0 && durable) {
         step = "syncing ";
         rc = ops.sync(fd);
     }
@@ -203,6 +204,7 @@ bool JsonFile::writeAtomic(FileOps& ops, const fs::path& file, const json& conte
         return abandon("keeping the previous generation as " + previous->string(), rc);
     }
     if ((rc = ops.rename(tmp, file)) < 0) return abandon("renaming " + tmp.string(), rc);
+    if (!durable) return true;
 
     const fs::path folder = folderOf(file);
     int dir = ops.openFolder(folder);

@@ -21,7 +21,7 @@ namespace eng {
 // Writing goes to a fresh temporary next to the target ("<name>.tmp-<random>", created
 // exclusively, so a planted file or link is never written through), which is synced,
 // renamed over the target, and then the folder is synced: a crash at any point leaves
-// either the old or the new file.
+// either the old or the new file. A Temporary write leaves the two syncs out.
 class JsonFile {
 public:
     static constexpr std::uint64_t kMaxBytes = 1 << 20;
@@ -45,7 +45,8 @@ public:
     // removed and the file is left as it was, except when only the final folder sync
     // failed, when the new file is in place but may not survive a power cut.
     static bool writeAtomic(FileOps& ops, const std::filesystem::path& file, const nlohmann::json& content,
-                            const std::filesystem::path* previous, std::string& error);
+                            const std::filesystem::path* previous, std::string& error,
+                            Durability durability = Durability::Durable);
 
     // Renames a file whose content cannot be used to "<name>.corrupt" (or ".corrupt.1",
     // ".corrupt.2", ...) so it can still be looked at; returns the warning it logged.
