@@ -193,8 +193,10 @@ EM_BOOL WebApp::onKey(int type, const EmscriptenKeyboardEvent* e, void* self) {
     auto* app = static_cast<WebApp*>(self);
     desk::KeyEvent k;
     k.key = desk::keyFromCode(e->code);
-    if (k.key == desk::Key::Unknown || e->ctrlKey || e->metaKey) return EM_FALSE;
     k.down = type == EMSCRIPTEN_EVENT_KEYDOWN;
+    // A key pressed with Ctrl or Meta is the browser's; every release is the game's, so a
+    // key held when Ctrl went down still comes up.
+    if (k.key == desk::Key::Unknown || (k.down && (e->ctrlKey || e->metaKey))) return EM_FALSE;
     k.repeat = e->repeat;
     k.shift = e->shiftKey;
     k.alt = e->altKey;

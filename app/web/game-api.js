@@ -9,7 +9,9 @@
 // others. The game draws into the page's <canvas id="canvas"> once per animation frame; the
 // stores' folder is copied to IndexedDB whenever a store wrote a file (storage.js). Sound
 // starts with the first touch, click or key on the page, as browsers allow: the game's mix
-// is made on this thread each animation frame and played by a small audio worklet.
+// is made on this thread each animation frame and played by a small audio worklet, or, where
+// the page has none (an address that is not a secure context, such as a phone opening the
+// machine's network address), pulled by a script processor as it plays.
 
 Module['prowl'] = (function () {
   'use strict';
@@ -73,12 +75,35 @@ Module['prowl'] = (function () {
   const kAheadSeconds = 0.12;
   let sound = null;
 
+  // Without worklets: the browser asks for each block as it plays.
+  function startScriptProcessor(context) {
+    const frames = 2048;
+    const node = context.createScriptProcessor(frames, 0, 1);
+    const buffer = _malloc(frames * 4);
+    node.onaudioprocess = e => {
+      const out = e.outputBuffer.getChannelData(0);
+      if (!running) {
+        out.fill(0);
+        return;
+      }
+      _prowl_game_audio_mix(buffer, out.length);
+      out.set(HEAPF32.subarray(buffer >> 2, (buffer >> 2) + out.length));
+    };
+    node.connect(context.destination);
+    sound = {context, node, buffer};
+    return context.resume();
+  }
+
   async function startSound() {
     if (sound || !running || typeof AudioContext === 'undefined') return;
     sound = {starting: true};
     const context = new AudioContext();
     if (!ccall('prowl_game_audio_start', 'number', ['number'], [context.sampleRate])) {
       await context.close();
+      return;
+    }
+    if (!context.audioWorklet) {
+      await startScriptProcessor(context);
       return;
     }
     const url = URL.createObjectURL(new Blob([kWorklet], {type: 'text/javascript'}));

@@ -138,15 +138,18 @@ async function openGame(viewport) {
 function centre(r) { return {x: r[0] + r[2] / 2, y: r[1] + r[3] / 2}; }
 function distance(a, b) { return Math.hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]); }
 
-// The animal in play and an active enemy with a health to watch.
-async function fighters(g) {
-  const [player] = (await g.objects('Player')).filter(o => o.active);
-  assert.ok(player, 'an animal in play');
-  for (const e of (await g.objects('Enemy')).filter(o => o.active)) {
-    const health = (await g.query(e.path + '.StatusC.health'))[e.path + '.StatusC.health'];
-    if (typeof health === 'number' && health > 0) return {player, enemy: e, health};
-  }
-  throw new Error('no active enemy with a health');
+// The animal in play and an active enemy with a health to watch, once the level has set
+// them out (a few frames after its scene is there).
+function fighters(g) {
+  return g.until('an animal and an enemy with a health in play', async () => {
+    const [player] = (await g.objects('Player')).filter(o => o.active);
+    if (!player) return null;
+    for (const e of (await g.objects('Enemy')).filter(o => o.active)) {
+      const health = (await g.query(e.path + '.StatusC.health'))[e.path + '.StatusC.health'];
+      if (typeof health === 'number' && health > 0) return {player, enemy: e, health};
+    }
+    return null;
+  }, 20);
 }
 
 // Puts the animal just in front of the enemy, facing it.
@@ -272,12 +275,17 @@ test('on a phone the fingers play from the menu through the shop into a fight, a
 
 test('at 1280x720 the mouse and the keyboard play from the menu into a fight', async () => {
   const g = await openGame(kDesktop);
+  // As on a page that is not a secure context (a phone opening the machine's network
+  // address): no audio worklets, so the sound takes the script processor.
+  await g.page.evaluateOnNewDocument(() =>
+    Object.defineProperty(BaseAudioContext.prototype, 'audioWorklet', {get: () => undefined}));
   figures.desktopReadyMs = Math.round(await g.load('?args=--video-seconds+1'));
   assert.equal((await g.ui()).touchControls, false, 'no touch controls without a touch');
   await g.untilScene('MainMenu');
   figures.desktopMainMenuMs = Math.round(await g.page.evaluate(() => window.prowl.menuMs));
   await g.clickButton('safari');
   await g.untilScene('Shop');
+  assert.equal(await g.page.evaluate(() => window.prowl.soundStarted()), true, 'the first click starts the sound');
   await g.clickButton('play');
   await g.untilScene('Loading');
   await g.clickButton('runscene');
