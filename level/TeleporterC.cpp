@@ -40,5 +40,6 @@ void TeleporterC::ChangeMap() {
 }
 
 PROWL_STATICS_RESET(TeleporterC, { TeleporterC::arrivalPoint.clear(); });
+PROWL_STATICS_KEEP(TeleporterC, { k.keep("arrivalPoint", TeleporterC::arrivalPoint); });
 
 }  // namespace prowl

@@ -386,5 +386,13 @@ PROWL_STATICS_RESET(gameplay, {
     gameplay::ins.reset();
     gameplay::restart = false;
 });
+PROWL_STATICS_KEEP(gameplay, {
+    k.keep("Isdead", gameplay::Isdead);
+    k.keep("playerdead", gameplay::playerdead);
+    k.keep("find", gameplay::find);
+    k.keep("leaf", gameplay::leaf);
+    k.keep("ins", gameplay::ins);
+    k.keep("restart", gameplay::restart);
+});
 
 }  // namespace prowl

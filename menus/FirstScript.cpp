@@ -8,6 +8,7 @@ namespace prowl {
 PROWL_COMPONENT(FirstScript) {}
 
 PROWL_STATICS_RESET(FirstScript, { FirstScript::instance = nullptr; });
+PROWL_STATICS_KEEP(FirstScript, { k.keep("instance", FirstScript::instance); });
 
 void FirstScript::awake() {
     // A destroyed first object reads as empty, so a new one may take its place.

@@ -48,6 +48,10 @@ PROWL_STATICS_RESET(inappurchase, {
     inappurchase::count = 0;
     inappurchase::set = 0;
 });
+PROWL_STATICS_KEEP(inappurchase, {
+    k.keep("count", inappurchase::count);
+    k.keep("set", inappurchase::set);
+});
 
 namespace {
 void setActive(eng::GameObject* o, bool on) {

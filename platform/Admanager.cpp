@@ -17,5 +17,6 @@ void Admanager::awake() {
 PROWL_COMPONENT(Admanager) {}
 
 PROWL_STATICS_RESET(Admanager, { Admanager::Instance.reset(); });
+PROWL_STATICS_KEEP(Admanager, { k.keep("Instance", Admanager::Instance); });
 
 }  // namespace prowl

@@ -170,5 +170,6 @@ PROWL_COMPONENT(AndroidTool) {
 }
 
 PROWL_STATICS_RESET(AndroidTool, { AndroidTool::_single.reset(); });
+PROWL_STATICS_KEEP(AndroidTool, { k.keep("_single", AndroidTool::_single); });
 
 }  // namespace prowl

@@ -17,6 +17,7 @@ PROWL_STATICS_RESET(PermissionsPlugin, {
     PermissionsPlugin::runningOnAndroid = false;
     maker() = nullptr;
 });
+PROWL_STATICS_KEEP(PermissionsPlugin, { k.keep("runningOnAndroid", PermissionsPlugin::runningOnAndroid); });
 
 bool PermissionsPlugin::IsPermissionGranted(eng::HostActivity&, const std::string&) { return false; }
 

@@ -21,5 +21,6 @@ void VelkGameView::start() {
 PROWL_COMPONENT(VelkGameView) {}
 
 PROWL_STATICS_RESET(VelkGameView, { VelkGameView::Skill.reset(); });
+PROWL_STATICS_KEEP(VelkGameView, { k.keep("Skill", VelkGameView::Skill); });
 
 }  // namespace prowl

@@ -7,6 +7,7 @@ namespace prowl {
 
 PROWL_COMPONENT(Pick) { r.field<&Pick::im>("im"); }
 PROWL_STATICS_RESET(Pick, { Pick::PickAnimal = false; });
+PROWL_STATICS_KEEP(Pick, { k.keep("PickAnimal", Pick::PickAnimal); });
 
 void Pick::update() {
     if (!PickAnimal || !im) return;

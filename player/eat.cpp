@@ -8,6 +8,7 @@ namespace prowl {
 
 PROWL_COMPONENT(eat) { r.field<&eat::im>("im"); }
 PROWL_STATICS_RESET(eat, { eat::press = false; });
+PROWL_STATICS_KEEP(eat, { k.keep("press", eat::press); });
 
 void eat::update() {
     if (!press || !im) return;

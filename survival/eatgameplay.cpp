@@ -37,6 +37,14 @@ PROWL_STATICS_RESET(eatgameplay, {
     eatgameplay::deadEnemy = false;
     eatgameplay::Claws = 0;
 });
+PROWL_STATICS_KEEP(eatgameplay, {
+    k.keep("end", eatgameplay::end);
+    k.keep("popshow", eatgameplay::popshow);
+    k.keep("eatenemy", eatgameplay::eatenemy);
+    k.keep("brokeEnemy", eatgameplay::brokeEnemy);
+    k.keep("deadEnemy", eatgameplay::deadEnemy);
+    k.keep("Claws", eatgameplay::Claws);
+});
 
 void eatgameplay::start() {
     eng::time().timeScale = 1;

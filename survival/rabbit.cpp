@@ -8,6 +8,7 @@ namespace prowl {
 PROWL_COMPONENT(rabbit) { r.field<&rabbit::rabbitRag>("rabbitRag"); }
 
 PROWL_STATICS_RESET(rabbit, { rabbit::on = false; });
+PROWL_STATICS_KEEP(rabbit, { k.keep("on", rabbit::on); });
 
 void rabbit::update() {
     if (on && rabbitRag) rabbitRag->setActive(true);
