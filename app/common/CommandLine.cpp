@@ -201,6 +201,9 @@ CommandLine::CommandLine(std::string program, std::string about, SharedOptions& 
         "store channel the simulated host reports: Vivo, Oppo or Other (default Other)");
     number("--video-seconds,--video-delay", "S", o.videoSeconds, Range<float>{0},
            "seconds a rewarded video plays before it pays, 0 or more (default: prowl 2, prowl-desktop 5)");
+    flag("--resume", o.resume, true,
+         "carry on the mission the data folder's journal holds where the game stopped (killed, crashed or "
+         "quit), paused on that frame; without one, or when it is refused, start as usual");
     impl_->flag("-h,--help", "", [](bool) {});
     impl_->helpFlag = app.get_option("--help");
     impl_->listed("-h,--help", "", "this text");

@@ -35,6 +35,7 @@ struct SharedOptions {
     std::optional<int> coins;
     std::string channel = "Other";
     float videoSeconds = 2.f;  // until a rewarded video pays
+    bool resume = false;       // carry on the unfinished level of the data folder's journal
 };
 
 // Accepted values of a number: from `low` to `high`; `lowExcluded` makes it "more than low".

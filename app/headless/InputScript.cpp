@@ -100,8 +100,18 @@ bool parseInputScript(std::istream& in, const std::string& label, std::vector<Ti
         if (verb == "key") {
             std::string name, dir;
             splitLast(name, dir);
-            if (name.empty() || (dir != "down" && dir != "up")) return fail("key wants a name and down or up");
-            te.event = {dir == "down" ? Kind::KeyDown : Kind::KeyUp, name, 0};
+            std::optional<float> value;
+            if (dir != "down" && dir != "up") {
+                try {
+                    size_t used = 0;
+                    float v = std::stof(dir, &used);
+                    if (used == dir.size() && std::isfinite(v)) value = v;
+                } catch (const std::exception&) {}
+            }
+            if (name.empty() || (dir != "down" && dir != "up" && !value))
+                return fail("key wants a name and down, up or an axis value");
+            if (value) te.event = {Kind::KeyAxis, name, *value};
+            else te.event = {dir == "down" ? Kind::KeyDown : Kind::KeyUp, name, 0};
         } else {
             const Verb* found = nullptr;
             for (const Verb& v : kVerbs)
@@ -202,7 +212,7 @@ void InputFeed::beginFrame(int64_t frame, double seconds) {
     frame_ = frame;
     seconds_ = seconds;
     for (size_t i = 0; i < pending_.size();) {
-        const PendingRelease& p = pending_[i];
+        const Pending& p = pending_[i];
         bool due = p.seconds >= 0 ? seconds_ + 1e-9 >= p.seconds : frame_ >= p.frame;
         if (due) {
             apply({Kind::Release, p.name, 0});
@@ -247,6 +257,11 @@ void InputFeed::apply(const InputEvent& e) {
             write("key", e.name, down ? "down" : "up");
             return;
         }
+        case Kind::KeyAxis:
+            if (eng::keys().axis(e.name) == e.value) return;
+            eng::keys().setAxis(e.name, e.value);
+            write("key", e.name, formatFloat(e.value));
+            return;
         case Kind::Click:
         case Kind::PointerDown:
         case Kind::PointerUp: {
@@ -266,14 +281,16 @@ void InputFeed::apply(const InputEvent& e) {
     }
 }
 
+bool InputFeed::due(const TimedEvent& te) const {
+    return te.frame ? *te.frame <= frame_ : te.seconds <= seconds_ + 1e-9;
+}
+
 void InputFeed::applyDue(std::vector<TimedEvent>& script, size_t& next) {
-    while (next < script.size()) {
-        const TimedEvent& te = script[next];
-        bool due = te.frame ? *te.frame <= frame_ : te.seconds <= seconds_ + 1e-9;
-        if (!due) break;
-        apply(te.event);
-        ++next;
-    }
+    while (next < script.size() && due(script[next])) apply(script[next++].event);
+}
+
+void InputFeed::skipDue(const std::vector<TimedEvent>& script, size_t& next) const {
+    while (next < script.size() && due(script[next])) ++next;
 }
 
 }  // namespace prowl::headless

@@ -13,6 +13,7 @@
 //   tap <Name>                press now, release on the next frame
 //   hold <Name> <seconds>     press now, release once that much simulated time has passed
 //   key <name> down|up        the engine's own keyboard (e.g. "p")
+//   key <name> <value>        an axis of the engine's own keyboard ("Vertical" drives the snake)
 //   click <object path>       click the UI button at that path (rest of the line)
 //   down <object path>        pointer press on a UI control (the hold-to-fill buttons)
 //   up <object path>          pointer release
@@ -36,7 +37,7 @@ class World;
 namespace prowl::headless {
 
 struct InputEvent {
-    enum class Kind { Axis, Press, Release, Tap, Hold, KeyDown, KeyUp, Click, PointerDown, PointerUp };
+    enum class Kind { Axis, Press, Release, Tap, Hold, KeyDown, KeyUp, KeyAxis, Click, PointerDown, PointerUp };
     Kind kind = Kind::Axis;
     std::string name;  // axis, button or key name, or an object path
     float value = 0;   // axis value, or seconds of a hold
@@ -70,19 +71,27 @@ public:
 
     // Scripted events due before this frame, applied in file order.
     void applyDue(std::vector<TimedEvent>& script, size_t& next);
+    // The same events passed over without applying them (their frames ran elsewhere: a
+    // resumed journal replayed them).
+    void skipDue(const std::vector<TimedEvent>& script, size_t& next) const;
 
-private:
-    void write(const char* verb, const std::string& name, const std::string& extra = {});
-    struct PendingRelease {
+    // A release a tap or a hold still owes.
+    struct Pending {
         std::string name;
         int64_t frame = 0;    // release before this frame...
         double seconds = -1;  // ...or once this much time has passed
     };
+    const std::vector<Pending>& pending() const { return pending_; }
+    void setPending(std::vector<Pending> p) { pending_ = std::move(p); }
+
+private:
+    bool due(const TimedEvent& te) const;
+    void write(const char* verb, const std::string& name, const std::string& extra = {});
     eng::World& world_;
     std::ostream* record_ = nullptr;
     int64_t frame_ = 0;
     double seconds_ = 0;
-    std::vector<PendingRelease> pending_;
+    std::vector<Pending> pending_;
 };
 
 }  // namespace prowl::headless

@@ -1,9 +1,11 @@
 #include "app/headless/Session.h"
 
+#include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <sstream>
 
+#include "app/headless/JournalReplay.h"
+#include "engine/components/Camera.h"
 #include "engine/core/Statics.h"
 #include "engine/core/World.h"
 #include "engine/data/SceneLoader.h"
@@ -34,6 +36,9 @@ void describe(cli::CommandLine& cl, Options& o) {
                 "let the built-in bot play, or not (default: on, off when --input is given)");
     cl.text("--input", "FILE", o.input, "play an input script (format in README.md)");
     cl.text("--record", "FILE", o.record, "write the input actually applied, the bot's included, as an input script");
+    cl.text("--death-replay", "FILE", o.deathReplay,
+            "when the failure panel shows, play the last 10 s before the death again from the level's journal and "
+            "write them to FILE as JSON lines (camera, player, and --watch fields)");
     cl.text("--trace", "FILE", o.trace, "write watched fields as JSON lines (with --watch)");
     cl.text("--watch", "FIELDS", o.watch, "fields to trace: object.Component.field,... (with --trace)");
     cl.number("--trace-every", "N", o.traceEvery, cli::Range<int>{1}, "trace every N-th frame, 1 or more (default 1)");
@@ -56,7 +61,8 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& err, bool& hel
     cli::CommandLine::Outcome got = cl.parse(argc, argv, err);
     help = got == cli::CommandLine::Outcome::Help;
     if (got != cli::CommandLine::Outcome::Run) return help;
-    if (!o.watch.empty() && o.trace.empty()) err = "--watch needs --trace FILE";
+    if (!o.watch.empty() && o.trace.empty() && o.deathReplay.empty())
+        err = "--watch needs --trace FILE (or --death-replay FILE)";
     else if (!o.trace.empty() && o.watch.empty()) err = "--trace needs --watch FIELDS";
     return err.empty();
 }
@@ -96,7 +102,13 @@ Session::Session(Options o)
 
 Session::~Session() {
     world_.reset();
+    journal_.reset();
     eng::Statics::resetAll();
+}
+
+void Session::keepJournal(std::filesystem::path file, eng::FileOps& ops) {
+    journalFile_ = std::move(file);
+    journalOps_ = &ops;
 }
 
 bool Session::start(std::string& error) {
@@ -119,14 +131,44 @@ bool Session::start(std::string& error) {
             return false;
         }
         record_ << "# prowl input recording (seed " << opt_.seed << ", dt " << opt_.dt << ")\n";
-        feed_.setRecording(&record_);
     }
+    feed_.setRecording(&recorded_);
+    if (!opt_.deathReplay.empty()) {
+        deathTrace_.open(opt_.deathReplay, std::ios::trunc);
+        if (!deathTrace_) {
+            error = "cannot write " + opt_.deathReplay;
+            return false;
+        }
+    }
+    if (!opt_.watch.empty() && !tracer_.watch(opt_.watch, error)) return false;
     if (!opt_.trace.empty()) {
-        if (!tracer_.watch(opt_.watch, error)) return false;
         tracer_.setEvery(opt_.traceEvery);
         trace_.open(opt_.trace, std::ios::trunc);
         if (!trace_) {
             error = "cannot write " + opt_.trace;
+            return false;
+        }
+    }
+    JournalSettings journal;
+    journal.contentVersion = contentVersion(c.root());
+    journal.seed = opt_.seed;
+    journal.fixedDt = opt_.dt;
+    journal.host = {{"channel", opt_.channel},
+                    {"videoDelay", opt_.videoSeconds},
+                    {"videosComplete", true},
+                    {"manualVideos", false}};
+    journal_ = std::make_unique<JournalRecorder>(journalFile_, journal, *journalOps_);
+    journal_->attach(*world_);
+    if (opt_.resume && !journalFile_.empty()) {
+        OpenJournal open = readJournal(*journalOps_, journalFile_, journal.contentVersion);
+        std::string why = open.reason;
+        if (open.status == OpenJournal::Status::Usable) {
+            if (resume(open.data, why)) return true;
+        }
+        if (open.status != OpenJournal::Status::None) {
+            resumeRefused_ = "the journal " + journalFile_.string() + " is refused: " + why;
+            setJournalAside(*journalOps_, journalFile_, why);
+            error = resumeRefused_;
             return false;
         }
     }
@@ -137,19 +179,168 @@ bool Session::start(std::string& error) {
         return false;
     }
     if (!world_->loadSceneNow(first, &error)) return false;
+    journal_->afterFrame(*world_, 0, feed_, [this] { return frontEndState(); });
     return true;
 }
 
 void Session::frame() {
     ++frames_;
     double now = world_->time().unscaledTime;
+    journal_->beforeFrame(frames_, opt_.dt);
     feed_.beginFrame(frames_, now);
     feed_.applyDue(script_, nextEvent_);
     if (opt_.botOn()) bot_.think(*world_, now, {true});
     world_->frame(opt_.dt);
     if (!world_->lastLoadError().empty()) dataError_ = world_->lastLoadError();
+    takeRecorded();
+    const bool failedBefore = failUp_;
     observe();
+    journal_->afterFrame(*world_, frames_, feed_, [this] { return frontEndState(); });
     if (trace_.is_open()) tracer_.write(trace_, *world_, frames_, world_->time().unscaledTime);
+    if (failUp_ && !failedBefore && deathTrace_.is_open()) replayDeath();
+}
+
+void Session::takeRecorded() {
+    std::string text = recorded_.str();
+    if (text.empty()) return;
+    recorded_.str({});
+    if (record_.is_open()) record_ << text;
+    journal_->add(text);
+}
+
+nlohmann::json Session::frontEndState() const {
+    return {{"kills", kills_},
+            {"missionsWon", missionsWon_},
+            {"mission", mission_},
+            {"lvlScore", lvlScore_},
+            {"levelAtWin", levelAtWin_},
+            {"outcome", outcome_},
+            {"nextProgress", nextProgress_},
+            {"playerDead", playerDead_},
+            {"deathFrame", deathFrame_}};
+}
+
+bool Session::resume(const JournalData& data, std::string& error) {
+    const auto wallStart = std::chrono::steady_clock::now();
+    // The replay plays on stores of its own: the saved progress takes its result only once
+    // the whole journal has been replayed and checked.
+    std::unique_ptr<eng::PrefsStore> savedPrefs =
+        eng::exchangePrefs(std::make_unique<eng::PrefsStore>(std::filesystem::path()));
+    std::unique_ptr<eng::FundsStore> savedFunds =
+        eng::exchangeFunds(std::make_unique<eng::FundsStore>(std::filesystem::path()));
+    auto putBack = [&](bool keepReplayed) {
+        nlohmann::json prefs = eng::prefs().contents(), funds = eng::funds().contents();
+        eng::exchangePrefs(std::move(savedPrefs));
+        eng::exchangeFunds(std::move(savedFunds));
+        if (!keepReplayed) return;
+        eng::prefs().replace(prefs);
+        eng::funds().replace(funds);
+        eng::saveStores();
+    };
+    JournalReplay replay(data);
+    if (!replay.begin(*world_, error)) {
+        putBack(false);
+        return false;
+    }
+    const nlohmann::json& header = data.header;
+    if (!header.at("dt").is_null()) opt_.dt = header.at("dt").get<float>();
+    const nlohmann::json& fe = header.value("frontEnd", nlohmann::json::object());
+    kills_ = fe.value("kills", 0);
+    missionsWon_ = fe.value("missionsWon", 0);
+    mission_ = fe.value("mission", 0);
+    lvlScore_ = fe.value("lvlScore", 0);
+    levelAtWin_ = fe.value("levelAtWin", 0);
+    outcome_ = fe.value("outcome", std::string("running"));
+    nextProgress_ = fe.value("nextProgress", 10.0);
+    playerDead_ = fe.value("playerDead", false);
+    deathFrame_ = fe.value("deathFrame", int64_t(0));
+    frames_ = data.startFrame;
+    const int64_t total = std::max<int64_t>(1, data.endFrame - data.startFrame);
+    int shownTenth = -1;
+    auto progress = [&] {
+        if (opt_.quiet) return;
+        int tenth = static_cast<int>(10 * (frames_ - data.startFrame) / total);
+        if (tenth == shownTenth) return;
+        shownTenth = tenth;
+        std::printf("resuming mission %d: [%s%s] %3d%%\n", data.mission, std::string(size_t(tenth), '#').c_str(),
+                    std::string(size_t(10 - tenth), '.').c_str(), tenth * 10);
+        std::fflush(stdout);
+    };
+    progress();
+    while (!replay.done()) {
+        bool ok = replay.step(*world_, feed_, error, [&] {
+            frames_ = replay.frame();
+            if (!world_->lastLoadError().empty()) dataError_ = world_->lastLoadError();
+            takeRecorded();
+            observe();
+            feed_.skipDue(script_, nextEvent_);
+            if (trace_.is_open()) tracer_.write(trace_, *world_, frames_, world_->time().unscaledTime);
+            progress();
+        });
+        if (!ok) {
+            putBack(false);
+            return false;
+        }
+    }
+    const int64_t frameCount = header.at("time").at("frameCount").get<int64_t>() + (data.endFrame - data.startFrame);
+    if (frames_ != data.endFrame || world_->time().frameCount != frameCount) {
+        error = "the replay ran " + std::to_string(frames_ - data.startFrame) + " frames where the journal holds " +
+                std::to_string(data.endFrame - data.startFrame);
+        putBack(false);
+        return false;
+    }
+    putBack(true);
+    feed_.setPending(data.pendingAtEnd);
+    std::string why;
+    if (!journal_->resume(*world_, data, why)) eng::Log::error("journal: cannot carry on: " + why);
+    resumedAt_ = frames_;
+    resumeWall_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    if (!opt_.quiet) {
+        std::printf("resumed mission %d at frame %lld (%.1f s into the level) in %.2f s\n", data.mission,
+                    static_cast<long long>(frames_), data.secondsTo(frames_), resumeWall_);
+        std::fflush(stdout);
+    }
+    return true;
+}
+
+void Session::replayDeath() {
+    if (!journal_->open() || deathFrame_ <= journal_->startFrame()) return;
+    JournalData data;
+    std::string error;
+    if (!JournalData::parse(journal_->text(), data, error, frames_)) {
+        eng::Log::warning("death replay: " + error);
+        return;
+    }
+    ++deathReplays_;
+    DeathReplay replay(std::move(data), deathFrame_);
+    if (replay.begin(error)) {
+        deathTrace_ << nlohmann::json{{"deathReplay", deathReplays_},
+                                      {"deathFrame", deathFrame_},
+                                      {"firstFrame", replay.firstFrame()},
+                                      {"scene", replay.world().activeScene().name}}
+                           .dump()
+                    << '\n';
+        auto vec = [](eng::Vec3 v) { return nlohmann::json::array({v.x, v.y, v.z}); };
+        while (replay.next(error)) {
+            eng::World& w = replay.world();
+            nlohmann::json line = {{"frame", replay.frame()}, {"time", w.time().unscaledTime}};
+            if (eng::Camera* cam = eng::Camera::main()) {
+                const eng::Transform& t = cam->gameObject().transform();
+                line["camera"] = {{"position", vec(t.position())}, {"rotation", vec(t.eulerAngles())}};
+            }
+            if (eng::GameObject* p = w.findWithTag("Player")) {
+                auto* status = p->getComponent<StatusC>();
+                line["player"] = {{"name", p->name()},
+                                  {"position", vec(p->transform().position())},
+                                  {"rotation", vec(p->transform().eulerAngles())},
+                                  {"health", status ? nlohmann::json(status->health) : nlohmann::json()}};
+            }
+            tracer_.addFields(line, w);
+            deathTrace_ << line.dump() << '\n';
+        }
+    }
+    deathTrace_.flush();
+    if (!error.empty()) eng::Log::warning("death replay: " + error);
 }
 
 void Session::observe() {
@@ -160,6 +351,11 @@ void Session::observe() {
         successUp_ = failUp_ = false;
         if (gp) outcome_ = "running";  // a new mission (or a restart) begins
     }
+    eng::GameObject* player = world_->findWithTag("Player");
+    auto* status = player ? player->getComponent<StatusC>() : nullptr;
+    const bool dead = status && status->dead;
+    if (dead && !playerDead_) deathFrame_ = frames_;
+    playerDead_ = dead;
     if (!gp) return;
     mission_ = gp->Currentlevel;
     lvlScore_ = gp->lvlScore;
@@ -201,6 +397,8 @@ void Session::run() {
             nextProgress_ += 10;
         }
     }
+    // The way out: what the level's journal has under way is kept.
+    journal_->flush(*world_, frames_, feed_);
 }
 
 std::string Session::progressLine() const {
@@ -214,47 +412,27 @@ std::string Session::progressLine() const {
     return buf;
 }
 
-uint64_t Session::stateHash() const {
-    uint64_t h = 1469598103934665603ull;
-    auto mixBits = [&](uint64_t v) {
-        for (int i = 0; i < 8; ++i) h = (h ^ ((v >> (i * 8)) & 0xff)) * 1099511628211ull;
-    };
-    auto mix = [&](float f) {
-        uint32_t bits;
-        std::memcpy(&bits, &f, sizeof bits);
-        mixBits(bits);
-    };
-    for (char ch : world_->activeScene().name) mixBits(static_cast<unsigned char>(ch));
-    mixBits(static_cast<uint64_t>(frames_));
-    for (const auto& o : world_->objects()) {
-        if (!o->isLive()) continue;
-        const eng::Transform& t = o->transform();
-        eng::Vec3 p = t.position();
-        eng::Quat q = t.rotation();
-        mix(p.x), mix(p.y), mix(p.z);
-        mix(q.x), mix(q.y), mix(q.z), mix(q.w);
-        mixBits(o->activeInHierarchy());
-        if (auto* s = o->getComponent<StatusC>()) mixBits(static_cast<uint64_t>(s->health));
-    }
-    mixBits(static_cast<uint64_t>(eng::funds().balance(keys::Coins)));
-    mixBits(static_cast<uint64_t>(eng::prefs().getInt(keys::Level, 0)));
-    return h;
-}
+uint64_t Session::stateHash() const { return headless::stateHash(*world_, frames_); }
 
 nlohmann::json Session::summary(double wallSeconds) const {
-    return {{"scene", world_->activeScene().name},
-            {"mission", mission_},
-            {"level", eng::prefs().getInt(keys::Level, 0)},
-            {"outcome", outcome_},
-            {"missionsWon", missionsWon_},
-            {"kills", kills_},
-            {"coins", eng::funds().balance(keys::Coins)},
-            {"lvlScore", lvlScore_},
-            {"frames", frames_},
-            {"simSeconds", world_->time().unscaledTime},
-            {"wallSeconds", wallSeconds},
-            {"saveErrors", eng::storeSaveErrors()},
-            {"stateHash", std::to_string(stateHash())}};
+    nlohmann::json j = {{"scene", world_->activeScene().name},
+                        {"mission", mission_},
+                        {"level", eng::prefs().getInt(keys::Level, 0)},
+                        {"outcome", outcome_},
+                        {"missionsWon", missionsWon_},
+                        {"kills", kills_},
+                        {"coins", eng::funds().balance(keys::Coins)},
+                        {"lvlScore", lvlScore_},
+                        {"frames", frames_},
+                        {"simSeconds", world_->time().unscaledTime},
+                        {"wallSeconds", wallSeconds},
+                        {"saveErrors", eng::storeSaveErrors()},
+                        {"stateHash", std::to_string(stateHash())}};
+    // Only runs that asked for it say how the resume went.
+    if (opt_.resume)
+        j["resumed"] = resumedAt_ ? nlohmann::json{{"frame", resumedAt_}, {"wallSeconds", resumeWall_}} : nullptr;
+    if (journal_ && journal_->writeErrors() > 0) j["journalErrors"] = journal_->writeErrors();
+    return j;
 }
 
 }  // namespace prowl::headless

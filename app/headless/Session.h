@@ -6,9 +6,11 @@
 // The caller opens the stores (a data folder, or memory in tests) before starting.
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "app/common/CommandLine.h"
 #include "app/headless/Bot.h"
 #include "app/headless/InputScript.h"
+#include "app/headless/LevelJournal.h"
 #include "app/headless/Trace.h"
 
 namespace eng {
@@ -31,6 +34,7 @@ struct Options : cli::SharedOptions {
     std::optional<float> maxSeconds;
     std::optional<bool> bot;  // unset: on, unless an input script plays
     std::string input, record, trace, watch;
+    std::string deathReplay;  // the last seconds before each death, played again, as a trace
     int traceEvery = 1;
     bool quiet = false;
 
@@ -51,8 +55,21 @@ public:
     explicit Session(Options o);
     ~Session();
 
+    // Keeps the level journal in this file (the data folder's); without it the journal is
+    // kept in memory only (death replays). Before start().
+    void keepJournal(std::filesystem::path file, eng::FileOps& ops = eng::systemFileOps());
+
     // Loads the content and the first scene; false with a message when the data is bad.
+    // With --resume it carries on the journal's level instead when there is one; a journal
+    // that is refused is set aside, and start() returns false with resumeRefused() saying
+    // why (the stores are as they were: a new Session without --resume starts as usual).
     bool start(std::string& error);
+    const std::string& resumeRefused() const { return resumeRefused_; }
+    // After a resume: the journal's level, and the frame the game was handed back on.
+    bool resumed() const { return resumedAt_ > 0; }
+    int64_t resumedAt() const { return resumedAt_; }
+    double resumeWallSeconds() const { return resumeWall_; }
+    const JournalRecorder& journal() const { return *journal_; }
     // One frame: inputs, the frame itself, figures, trace.
     void frame();
     bool finished() const;
@@ -71,6 +88,11 @@ public:
 
 private:
     void observe();
+    // What the feed recorded for the frame that just ran, to --record and the journal.
+    void takeRecorded();
+    nlohmann::json frontEndState() const;
+    bool resume(const JournalData& data, std::string& error);
+    void replayDeath();
 
     Options opt_;
     std::unique_ptr<eng::World> world_;
@@ -78,8 +100,18 @@ private:
     Bot bot_;
     std::vector<TimedEvent> script_;
     size_t nextEvent_ = 0;
-    std::ofstream record_, trace_;
+    std::ofstream record_, trace_, deathTrace_;
+    std::ostringstream recorded_;
     Trace tracer_;
+    std::filesystem::path journalFile_;
+    eng::FileOps* journalOps_ = &eng::systemFileOps();
+    std::unique_ptr<JournalRecorder> journal_;
+    std::string resumeRefused_;
+    int64_t resumedAt_ = 0;
+    double resumeWall_ = 0;
+    bool playerDead_ = false;
+    int64_t deathFrame_ = 0;
+    int deathReplays_ = 0;
 
     int64_t frames_ = 0;
     double nextProgress_ = 10;

@@ -50,6 +50,11 @@ bool Trace::watch(const std::string& fields, std::string& error) {
 void Trace::write(std::ostream& out, const eng::World& w, int64_t frame, double time) const {
     if (items_.empty() || frame % every_ != 0) return;
     nlohmann::json line = {{"frame", frame}, {"time", time}, {"scene", w.activeScene().name}};
+    addFields(line, w);
+    out << line.dump() << '\n';
+}
+
+void Trace::addFields(nlohmann::json& line, const eng::World& w) const {
     for (const Item& it : items_) {
         eng::GameObject* o = it.object.find('/') == std::string::npos ? w.find(it.object) : resolvePath(w, it.object);
         if (o && it.component == "transform") {
@@ -59,7 +64,6 @@ void Trace::write(std::ostream& out, const eng::World& w, int64_t frame, double 
         eng::Component* c = o ? o->getComponent(std::string_view(it.component)) : nullptr;
         line[it.label] = c ? eng::dumpField(*c, it.field) : nlohmann::json();
     }
-    out << line.dump() << '\n';
 }
 
 }  // namespace prowl::headless

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ public:
     bool watch(const std::string& fields, std::string& error);
     void setEvery(int frames) { every_ = frames < 1 ? 1 : frames; }
     void write(std::ostream& out, const eng::World& w, int64_t frame, double time) const;
+    // The watched items' values into `line`, as write() puts them.
+    void addFields(nlohmann::json& line, const eng::World& w) const;
     bool empty() const { return items_.empty(); }
 
 private:

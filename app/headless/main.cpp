@@ -68,17 +68,31 @@ int main(int argc, char** argv) {
     int rc = 0;
     {
         auto wallStart = std::chrono::steady_clock::now();
-        Session session(opt);
-        if (!session.start(err)) {
+        auto session = std::make_unique<Session>(opt);
+        session->keepJournal(data / kJournalFileName);
+        bool started = session->start(err);
+        const std::string refused = session->resumeRefused();
+        if (!started && !refused.empty()) {
+            // The journal is set aside and the saved progress is as it was: the game starts as usual.
+            std::fprintf(stderr, "prowl: %s; starting as usual\n", refused.c_str());
+            session.reset();
+            session = std::make_unique<Session>(opt);
+            session->keepJournal(data / kJournalFileName);
+            started = session->start(err);
+        }
+        if (!started) {
             std::fprintf(stderr, "prowl: %s\n", err.c_str());
             rc = 3;
         } else {
-            session.run();
+            Session& s = *session;
+            s.run();
             const bool saved = eng::saveStores();
             double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-            std::printf("%s\n", session.summary(wall).dump().c_str());
-            if (!session.dataError().empty()) {
-                std::fprintf(stderr, "prowl: %s\n", session.dataError().c_str());
+            nlohmann::json summary = s.summary(wall);
+            if (!refused.empty()) summary["resumeRefused"] = refused;
+            std::printf("%s\n", summary.dump().c_str());
+            if (!s.dataError().empty()) {
+                std::fprintf(stderr, "prowl: %s\n", s.dataError().c_str());
                 rc = 3;
             } else if (eng::storeSaveErrors() > 0) {
                 std::fprintf(stderr, "prowl: %d saves failed in %s; %s\n", eng::storeSaveErrors(), data.c_str(),

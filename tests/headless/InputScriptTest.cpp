@@ -24,11 +24,12 @@ f41 release Fire3
 f42 click LevelCore/Canvas/Pause Panel/Resume[1]
 f43 down Canvas/Eat
 f44 up Canvas/Eat
+f45 key Vertical -1
 )");
     std::vector<TimedEvent> events;
     std::string error;
     ASSERT_TRUE(parseInputScript(in, "s.txt", events, error)) << error;
-    ASSERT_EQ(events.size(), 9u);
+    ASSERT_EQ(events.size(), 10u);
     EXPECT_EQ(*events[0].frame, 1);
     EXPECT_EQ(events[0].event.kind, Kind::Axis);
     EXPECT_EQ(events[0].event.name, "Mouse X");
@@ -41,6 +42,8 @@ f44 up Canvas/Eat
     EXPECT_EQ(events[6].event.kind, Kind::Click);
     EXPECT_EQ(events[6].event.name, "LevelCore/Canvas/Pause Panel/Resume[1]");
     EXPECT_EQ(events[8].event.kind, Kind::PointerUp);
+    EXPECT_EQ(events[9].event.kind, Kind::KeyAxis);  // an axis of the engine's keyboard
+    EXPECT_EQ(events[9].event.value, -1.f);
 }
 
 TEST(InputScriptTest, BadLinesAreNamed) {
@@ -56,7 +59,7 @@ TEST(InputScriptTest, BadLinesAreNamed) {
         {"f1 axis Horizontal fast", "axis wants a number"},
         {"f1 hold Fire3 -1", "non-negative"},
         {"f1 press", "press wants a name"},
-        {"f1 key p sideways", "key wants a name and down or up"},
+        {"f1 key p sideways", "key wants a name and down, up or an axis value"},
         {"\n\nf9 press Fire3\nf3 release Fire3", "s.txt:4: events must be in time order"},
     };
     for (const auto& c : cases) {
