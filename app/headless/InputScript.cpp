@@ -265,7 +265,7 @@ void InputFeed::apply(const InputEvent& e) {
         case Kind::Click:
         case Kind::PointerDown:
         case Kind::PointerUp: {
-            eng::GameObject* target = resolvePath(world_, e.name);
+            eng::GameObject* target = resolvePath(*world_, e.name);
             if (!target) {
                 eng::Log::warning("input: no object at '" + e.name + "'");
                 return;

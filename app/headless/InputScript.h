@@ -61,7 +61,9 @@ eng::GameObject* resolvePath(const eng::World& w, const std::string& path);
 // exactly the inputs the game saw.
 class InputFeed {
 public:
-    explicit InputFeed(eng::World& w) : world_(w) {}
+    explicit InputFeed(eng::World& w) : world_(&w) {}
+    // The world the feed plays into from now on (a resume builds the level in a new one).
+    void setWorld(eng::World& w) { world_ = &w; }
     void setRecording(std::ostream* out) { record_ = out; }
 
     // Called once before each frame: `frame` is the number of the frame about to run and
@@ -87,7 +89,7 @@ public:
 private:
     bool due(const TimedEvent& te) const;
     void write(const char* verb, const std::string& name, const std::string& extra = {});
-    eng::World& world_;
+    eng::World* world_;
     std::ostream* record_ = nullptr;
     int64_t frame_ = 0;
     double seconds_ = 0;

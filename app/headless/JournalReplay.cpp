@@ -10,6 +10,7 @@
 #include "engine/log/Log.h"
 #include "engine/store/Stores.h"
 #include "level/Keys.h"
+#include "level/StatusC.h"
 
 namespace prowl::headless {
 
@@ -96,6 +97,7 @@ json captureBeforeLoad(const eng::World& w) {
             {"keys", eng::keys().state()},
             {"statics", eng::Statics::save()},
             {"kept", kept},
+            {"screen", {eng::screen::width(), eng::screen::height()}},
             {"stores", {{"prefs", eng::prefs().contents()}, {"funds", eng::funds().contents()}}}};
 }
 
@@ -133,6 +135,8 @@ bool rebuildLevelStart(eng::World& w, const json& h, std::string& error) {
             return false;
         }
         eng::InputSource::setFrame(h.at("inputFrame").get<int64_t>());
+        const json& screen = h.at("screen");
+        eng::screen::setSize(screen.at(0).get<int>(), screen.at(1).get<int>());
         // Before anything wakes (awake may read them; references to what is not made yet
         // are left empty), and again once the kept objects are there to be referred to.
         WorldObjects objects(w);
@@ -190,6 +194,8 @@ bool JournalReplay::step(eng::World& w, InputFeed& feed, std::string& error, con
     ++frame_;
     feed.beginFrame(frame_, w.time().unscaledTime);
     feed.applyDue(events_, nextEvent_);
+    if (auto it = data_.screens.find(frame_); it != data_.screens.end())
+        eng::screen::setSize(it->second.first, it->second.second);
     for (; nextHost_ < data_.host.size() && data_.host[nextHost_].frame <= frame_; ++nextHost_) {
         const JournalData::HostAction& a = data_.host[nextHost_];
         if (auto* sim = dynamic_cast<eng::SimulatedHost*>(&eng::host())) {
@@ -208,6 +214,46 @@ bool JournalReplay::step(eng::World& w, InputFeed& feed, std::string& error, con
             return false;
         }
     }
+    return true;
+}
+
+bool resumeLevel(eng::World& w, InputFeed& feed, JournalRecorder& recorder, const JournalData& data,
+                 const std::function<void(const JournalReplay&)>& afterFrame, std::string& error) {
+    // The replay plays on stores of its own: the saved progress takes its result only once
+    // the whole journal has been replayed and checked.
+    std::unique_ptr<eng::PrefsStore> savedPrefs =
+        eng::exchangePrefs(std::make_unique<eng::PrefsStore>(std::filesystem::path()));
+    std::unique_ptr<eng::FundsStore> savedFunds =
+        eng::exchangeFunds(std::make_unique<eng::FundsStore>(std::filesystem::path()));
+    auto putBack = [&](bool keepReplayed) {
+        json prefs = eng::prefs().contents(), funds = eng::funds().contents();
+        eng::exchangePrefs(std::move(savedPrefs));
+        eng::exchangeFunds(std::move(savedFunds));
+        if (!keepReplayed) return keepReplayed;
+        eng::prefs().replace(prefs);
+        eng::funds().replace(funds);
+        eng::saveStores();
+        return keepReplayed;
+    };
+    JournalReplay replay(data);
+    if (!replay.begin(w, error)) return putBack(false);
+    while (!replay.done()) {
+        if (!replay.step(w, feed, error, [&] {
+                if (afterFrame) afterFrame(replay);
+            }))
+            return putBack(false);
+    }
+    const int64_t frames = data.endFrame - data.startFrame;
+    const int64_t frameCount = data.header.at("time").at("frameCount").get<int64_t>() + frames;
+    if (replay.frame() != data.endFrame || w.time().frameCount != frameCount) {
+        error = "the replay ran " + std::to_string(w.time().frameCount - frameCount + frames) +
+                " frames where the journal holds " + std::to_string(frames);
+        return putBack(false);
+    }
+    putBack(true);
+    feed.setPending(data.pendingAtEnd);
+    std::string why;
+    if (!recorder.resume(w, data, why)) eng::Log::error("journal: cannot carry on the journal: " + why);
     return true;
 }
 
@@ -242,6 +288,26 @@ LiveGameAside::~LiveGameAside() {
 }
 
 // --- death replay ----------------------------------------------------------------------------
+
+bool DeathWatch::update(const eng::World& w, int64_t frame) {
+    if (w.activeScene().id != sceneId_) {
+        sceneId_ = w.activeScene().id;
+        dead_ = false;
+    }
+    if (eng::GameObject* p = w.findWithTag("Player")) player_ = eng::Ref<eng::GameObject>(p);
+    eng::GameObject* p = player_.get();
+    auto* status = p ? p->getComponent<StatusC>() : nullptr;
+    const bool dead = p && ((status && status->dead) || !p->activeInHierarchy());
+    const bool died = dead && !dead_;
+    if (died) deathFrame_ = frame;
+    dead_ = dead;
+    return died;
+}
+
+void DeathWatch::setState(const nlohmann::json& j) {
+    dead_ = j.value("dead", false);
+    deathFrame_ = j.value("deathFrame", int64_t(0));
+}
 
 DeathReplay::DeathReplay(JournalData data, int64_t deathFrame, double seconds) : data_(std::move(data)) {
     last_ = std::min(deathFrame, data_.endFrame);

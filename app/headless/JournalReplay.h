@@ -13,6 +13,7 @@
 
 #include "app/headless/InputScript.h"
 #include "app/headless/LevelJournal.h"
+#include "engine/core/Ref.h"
 #include "engine/core/Statics.h"
 #include "engine/gui/Gui.h"
 #include "engine/input/Input.h"
@@ -68,6 +69,16 @@ private:
     size_t nextEvent_ = 0, nextHost_ = 0, nextCheck_ = 0;
 };
 
+// Carries on a level from its journal in `w`, a fresh world with the content installed
+// that `feed` feeds: the journal is replayed on stores of the replay's own and every chunk
+// checked, then the frame count. Only when all of it went through do the saved stores take
+// the replayed state (and are saved), the feed the releases it still owes and `recorder`
+// the journal, to carry on from its last frame; otherwise the saved stores are as they
+// were, and `error` says why. `afterFrame` runs after each replayed frame (the front end's
+// own bookkeeping and progress).
+bool resumeLevel(eng::World& w, InputFeed& feed, JournalRecorder& recorder, const JournalData& data,
+                 const std::function<void(const JournalReplay&)>& afterFrame, std::string& error);
+
 // Everything of the live game that is not its world, set aside for as long as this lives,
 // so that a second world (a replay) plays on stores, a host, input layers, a generator
 // and kept statics of its own and leaves the live game's exactly as they were: the kept
@@ -92,6 +103,27 @@ private:
     int screenW_, screenH_;
 };
 
+// Follows the animal the player plays (the object tagged "Player", which a death hides and
+// so takes out of the tag's index) and notices the frame it dies on: its health runs out,
+// or it is taken out of play (the bog and the thorns hide it without a blow).
+class DeathWatch {
+public:
+    // After each frame; true on the frame the animal died.
+    bool update(const eng::World& w, int64_t frame);
+    int64_t deathFrame() const { return deathFrame_; }
+    bool dead() const { return dead_; }
+    eng::GameObject* player() const { return player_.get(); }
+    // For a journal header and back (a resumed game carries on watching).
+    nlohmann::json state() const { return {{"dead", dead_}, {"deathFrame", deathFrame_}}; }
+    void setState(const nlohmann::json& j);
+
+private:
+    eng::Ref<eng::GameObject> player_;
+    int sceneId_ = -1;
+    bool dead_ = false;
+    int64_t deathFrame_ = 0;
+};
+
 // The last seconds before a death, played again from the level's journal in a world of
 // its own beside the live one (which is left as it was).
 class DeathReplay {
@@ -110,6 +142,7 @@ public:
     bool next(std::string& error);
 
     eng::World& world() { return *world_; }
+    const eng::World& world() const { return *world_; }
     int64_t frame() const { return replay_ ? replay_->frame() : 0; }
     int64_t firstFrame() const { return first_; }
     int64_t lastFrame() const { return last_; }

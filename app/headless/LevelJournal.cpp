@@ -9,6 +9,7 @@
 
 #include "app/headless/JournalReplay.h"
 #include "engine/core/World.h"
+#include "engine/gui/Gui.h"
 #include "engine/log/Log.h"
 #include "engine/store/JsonFile.h"
 #include "engine/store/Stores.h"
@@ -137,14 +138,25 @@ private:
     JournalRecorder& r_;
 };
 
-void JournalRecorder::attach(eng::World& w) { w.addSystem(std::make_unique<LoadWatch>(*this)); }
+void JournalRecorder::attach(eng::World& w) {
+    w.addSystem(std::make_unique<LoadWatch>(*this));
+    sceneId_ = -1;  // scene numbers count anew in every world
+}
 
 void JournalRecorder::sceneGoing(const eng::World& w) { beforeLoad_ = captureBeforeLoad(w); }
 
 void JournalRecorder::beforeFrame(int64_t frame, float dt) {
-    if (!open_ || settings_.fixedDt > 0 || dt == lastDt_) return;
-    lastDt_ = dt;
-    chunk_ += "@dt " + std::to_string(frame) + " " + hexFloat(dt) + "\n";
+    if (!open_) return;
+    if (writeDt_ && dt != lastDt_) {
+        lastDt_ = dt;
+        chunk_ += "@dt " + std::to_string(frame) + " " + hexFloat(dt) + "\n";
+    }
+    if (eng::screen::width() != screenW_ || eng::screen::height() != screenH_) {
+        screenW_ = eng::screen::width();
+        screenH_ = eng::screen::height();
+        chunk_ +=
+            "@screen " + std::to_string(frame) + " " + std::to_string(screenW_) + " " + std::to_string(screenH_) + "\n";
+    }
 }
 
 void JournalRecorder::add(const std::string& text) {
@@ -219,7 +231,11 @@ void JournalRecorder::start(eng::World& w, int64_t frame, const std::function<js
     open_ = true;
     paused_ = w.time().timeScale == 0.f;
     flushedAt_ = w.time().unscaledTime;
-    lastDt_ = settings_.fixedDt;  // a variable frame time is written from the first frame on
+    // A variable frame time is written from the first frame on.
+    writeDt_ = settings_.fixedDt <= 0;
+    lastDt_ = settings_.fixedDt;
+    screenW_ = eng::screen::width();
+    screenH_ = eng::screen::height();
     startFrame_ = lastFrame_ = frame;
     mission_ = header.value("mission", 0);
     if (file_.empty()) return;
@@ -244,7 +260,11 @@ bool JournalRecorder::resume(const eng::World& w, const JournalData& data, std::
     sceneId_ = w.activeScene().id;
     paused_ = w.time().timeScale == 0.f;
     flushedAt_ = w.time().unscaledTime;
+    // Carried on at whatever frame time the front end runs at now, written where it differs.
+    writeDt_ = true;
     lastDt_ = data.dtOf(data.endFrame);
+    screenW_ = eng::screen::width();
+    screenH_ = eng::screen::height();
     startFrame_ = data.startFrame;
     lastFrame_ = data.endFrame;
     mission_ = data.mission;
@@ -348,6 +368,11 @@ bool JournalData::parse(const JournalText& text, JournalData& out, std::string& 
                 auto dt = readReal(w[2]);
                 if (!dt || *dt <= 0 || *dt > 1) return fail("bad frame time '" + w[2] + "'");
                 out.frameTimes[*frame] = static_cast<float>(*dt);
+            } else if (w[0] == "@screen" && w.size() == 4) {
+                auto sw = readInt(w[2]), sh = readInt(w[3]);
+                if (!sw || !sh || *sw < 1 || *sh < 1 || *sw > 65536 || *sh > 65536)
+                    return fail("bad screen size in '" + line + "'");
+                out.screens[*frame] = {static_cast<int>(*sw), static_cast<int>(*sh)};
             } else if (w[0] == "@host" && w.size() == 4 && (w[2] == "complete" || w[2] == "cancel")) {
                 out.host.push_back({*frame, w[2] == "complete", w[3]});
             } else if (w[0] == "@end" && w.size() == 3) {

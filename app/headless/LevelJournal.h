@@ -12,6 +12,7 @@
 //
 //   f2041 axis Vertical 1            input applied before frame 2041 (input-script format)
 //   @dt 2041 0x1.111112p-6           frame time of frame 2041 and on (variable-dt front ends)
+//   @screen 2041 1600 900            the window's size from frame 2041 on (the HUD reads it)
 //   @host 2050 complete 1            the desktop's advert screen finished video "1"
 //   @end 2160 1234567890123456789    the chunk reaches the end of frame 2160, with this stateHash
 //   @pending Fire2 t36.5             a release a hold still owes (InputFeed::Pending)
@@ -94,7 +95,7 @@ public:
     void attach(eng::World& w);
 
     // Before each world frame: its number and time (written when the time changes and no
-    // fixed time was set).
+    // fixed time was set), and the screen size (written when it changes).
     void beforeFrame(int64_t frame, float dt);
     // Input the feed recorded for the coming frame, or a journal line of the front end's
     // ("@host ..."): kept in order for the chunk under way.
@@ -145,15 +146,18 @@ private:
     bool chunkHasFrames_ = false;
     double flushedAt_ = 0;
     bool paused_ = false;
+    bool writeDt_ = false;
     float lastDt_ = 0;
+    int screenW_ = 0, screenH_ = 0;
     int writeErrors_ = 0;
 };
 
 // A journal read back and taken apart, ready to be replayed.
 struct JournalData {
     nlohmann::json header;
-    std::vector<TimedEvent> events;       // the feed's lines, f-stamped
-    std::map<int64_t, float> frameTimes;  // frame -> time from that frame on (@dt)
+    std::vector<TimedEvent> events;                  // the feed's lines, f-stamped
+    std::map<int64_t, float> frameTimes;             // frame -> time from that frame on (@dt)
+    std::map<int64_t, std::pair<int, int>> screens;  // frame -> screen size from that frame on
     struct HostAction {
         int64_t frame;
         bool complete;  // else cancel

@@ -18,6 +18,7 @@
 #include "level/Keys.h"
 #include "level/StatusC.h"
 #include "level/gameplay.h"
+#include "menus/ResumeOffer.h"
 
 #ifndef PROWL_CONTENT_DIR
 #define PROWL_CONTENT_DIR "content"
@@ -38,7 +39,7 @@ void describe(cli::CommandLine& cl, Options& o) {
     cl.text("--record", "FILE", o.record, "write the input actually applied, the bot's included, as an input script");
     cl.text("--death-replay", "FILE", o.deathReplay,
             "when the failure panel shows, play the last 10 s before the death again from the level's journal and "
-            "write them to FILE as JSON lines (camera, player, and --watch fields)");
+            "write them to FILE as JSON lines (camera, player, and --watch fields); the first 10 deaths of a run");
     cl.text("--trace", "FILE", o.trace, "write watched fields as JSON lines (with --watch)");
     cl.text("--watch", "FIELDS", o.watch, "fields to trace: object.Component.field,... (with --trace)");
     cl.number("--trace-every", "N", o.traceEvery, cli::Range<int>{1}, "trace every N-th frame, 1 or more (default 1)");
@@ -80,6 +81,10 @@ void seedStores(const Options& o) {
 }
 
 namespace {
+
+// Each replay plays the level again from its start, so a run that dies over and over
+// replays only its first deaths.
+constexpr int kMaxDeathReplays = 10;
 
 // A world on clean ground: class statics, input and the random generator as at launch.
 std::unique_ptr<eng::World> freshWorld(uint64_t seed) {
@@ -157,21 +162,25 @@ bool Session::start(std::string& error) {
                     {"videoDelay", opt_.videoSeconds},
                     {"videosComplete", true},
                     {"manualVideos", false}};
+    contentVersion_ = journal.contentVersion;
     journal_ = std::make_unique<JournalRecorder>(journalFile_, journal, *journalOps_);
     journal_->attach(*world_);
-    if (opt_.resume && !journalFile_.empty()) {
-        OpenJournal open = readJournal(*journalOps_, journalFile_, journal.contentVersion);
-        std::string why = open.reason;
-        if (open.status == OpenJournal::Status::Usable) {
-            if (resume(open.data, why)) return true;
-        }
-        if (open.status != OpenJournal::Status::None) {
-            resumeRefused_ = "the journal " + journalFile_.string() + " is refused: " + why;
-            setJournalAside(*journalOps_, journalFile_, why);
+    OpenJournal open = journalFile_.empty() ? OpenJournal{} : readJournal(*journalOps_, journalFile_, contentVersion_);
+    if (open.status == OpenJournal::Status::Usable && opt_.resume) {
+        std::string why;
+        if (resume(open.data, why)) return true;
+        open.status = OpenJournal::Status::Refused;
+        open.reason = why;
+    }
+    if (open.status == OpenJournal::Status::Refused) {
+        resumeRefused_ = "the journal " + journalFile_.string() + " is refused: " + open.reason;
+        setJournalAside(*journalOps_, journalFile_, open.reason);
+        if (opt_.resume) {
             error = resumeRefused_;
             return false;
         }
     }
+    offerResume(open);
     const auto& scenes = c.buildList();
     std::string first = opt_.start.empty() ? (scenes.empty() ? std::string() : scenes.front()) : opt_.start;
     if (first.empty()) {
@@ -198,6 +207,41 @@ void Session::frame() {
     journal_->afterFrame(*world_, frames_, feed_, [this] { return frontEndState(); });
     if (trace_.is_open()) tracer_.write(trace_, *world_, frames_, world_->time().unscaledTime);
     if (failUp_ && !failedBefore && deathTrace_.is_open()) replayDeath();
+    if (resumeAsked_) resumeFromMenu();
+}
+
+void Session::offerResume(const OpenJournal& open) {
+    ResumeOffer::offered = open.status == OpenJournal::Status::Usable ? open.data.mission : 0;
+    ResumeOffer::onResume = [this] { resumeAsked_ = true; };
+}
+
+void Session::resumeFromMenu() {
+    resumeAsked_ = false;
+    OpenJournal open = readJournal(*journalOps_, journalFile_, contentVersion_);
+    std::string why = open.reason;
+    if (open.status == OpenJournal::Status::None) return;
+    // The menu's world goes; the level is built again in a new one, the way a fresh start would.
+    auto replaceWorld = [&] {
+        world_.reset();
+        world_ = freshWorld(opt_.seed);
+        feed_.setWorld(*world_);
+        eng::content().install(*world_);
+        journal_->attach(*world_);
+    };
+    if (open.status == OpenJournal::Status::Usable) {
+        replaceWorld();
+        if (resume(open.data, why)) return;
+    }
+    resumeRefused_ = "the journal " + journalFile_.string() + " is refused: " + why;
+    eng::Log::error(resumeRefused_);
+    setJournalAside(*journalOps_, journalFile_, why);
+    // Back to the start of the game, the saved progress as it was.
+    replaceWorld();
+    const auto& scenes = eng::content().buildList();
+    std::string error;
+    if (scenes.empty() || !world_->loadSceneNow(scenes.front(), &error)) dataError_ = error;
+    journal_->afterFrame(*world_, frames_, feed_, [this] { return frontEndState(); });
+    offerResume({});
 }
 
 void Session::takeRecorded() {
@@ -216,32 +260,11 @@ nlohmann::json Session::frontEndState() const {
             {"levelAtWin", levelAtWin_},
             {"outcome", outcome_},
             {"nextProgress", nextProgress_},
-            {"playerDead", playerDead_},
-            {"deathFrame", deathFrame_}};
+            {"death", death_.state()}};
 }
 
 bool Session::resume(const JournalData& data, std::string& error) {
     const auto wallStart = std::chrono::steady_clock::now();
-    // The replay plays on stores of its own: the saved progress takes its result only once
-    // the whole journal has been replayed and checked.
-    std::unique_ptr<eng::PrefsStore> savedPrefs =
-        eng::exchangePrefs(std::make_unique<eng::PrefsStore>(std::filesystem::path()));
-    std::unique_ptr<eng::FundsStore> savedFunds =
-        eng::exchangeFunds(std::make_unique<eng::FundsStore>(std::filesystem::path()));
-    auto putBack = [&](bool keepReplayed) {
-        nlohmann::json prefs = eng::prefs().contents(), funds = eng::funds().contents();
-        eng::exchangePrefs(std::move(savedPrefs));
-        eng::exchangeFunds(std::move(savedFunds));
-        if (!keepReplayed) return;
-        eng::prefs().replace(prefs);
-        eng::funds().replace(funds);
-        eng::saveStores();
-    };
-    JournalReplay replay(data);
-    if (!replay.begin(*world_, error)) {
-        putBack(false);
-        return false;
-    }
     const nlohmann::json& header = data.header;
     if (!header.at("dt").is_null()) opt_.dt = header.at("dt").get<float>();
     const nlohmann::json& fe = header.value("frontEnd", nlohmann::json::object());
@@ -252,8 +275,7 @@ bool Session::resume(const JournalData& data, std::string& error) {
     levelAtWin_ = fe.value("levelAtWin", 0);
     outcome_ = fe.value("outcome", std::string("running"));
     nextProgress_ = fe.value("nextProgress", 10.0);
-    playerDead_ = fe.value("playerDead", false);
-    deathFrame_ = fe.value("deathFrame", int64_t(0));
+    death_.setState(fe.value("death", nlohmann::json::object()));
     frames_ = data.startFrame;
     const int64_t total = std::max<int64_t>(1, data.endFrame - data.startFrame);
     int shownTenth = -1;
@@ -267,8 +289,9 @@ bool Session::resume(const JournalData& data, std::string& error) {
         std::fflush(stdout);
     };
     progress();
-    while (!replay.done()) {
-        bool ok = replay.step(*world_, feed_, error, [&] {
+    const bool resumed = resumeLevel(
+        *world_, feed_, *journal_, data,
+        [&](const JournalReplay& replay) {
             frames_ = replay.frame();
             if (!world_->lastLoadError().empty()) dataError_ = world_->lastLoadError();
             takeRecorded();
@@ -276,23 +299,9 @@ bool Session::resume(const JournalData& data, std::string& error) {
             feed_.skipDue(script_, nextEvent_);
             if (trace_.is_open()) tracer_.write(trace_, *world_, frames_, world_->time().unscaledTime);
             progress();
-        });
-        if (!ok) {
-            putBack(false);
-            return false;
-        }
-    }
-    const int64_t frameCount = header.at("time").at("frameCount").get<int64_t>() + (data.endFrame - data.startFrame);
-    if (frames_ != data.endFrame || world_->time().frameCount != frameCount) {
-        error = "the replay ran " + std::to_string(frames_ - data.startFrame) + " frames where the journal holds " +
-                std::to_string(data.endFrame - data.startFrame);
-        putBack(false);
-        return false;
-    }
-    putBack(true);
-    feed_.setPending(data.pendingAtEnd);
-    std::string why;
-    if (!journal_->resume(*world_, data, why)) eng::Log::error("journal: cannot carry on: " + why);
+        },
+        error);
+    if (!resumed) return false;
     resumedAt_ = frames_;
     resumeWall_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     if (!opt_.quiet) {
@@ -304,7 +313,8 @@ bool Session::resume(const JournalData& data, std::string& error) {
 }
 
 void Session::replayDeath() {
-    if (!journal_->open() || deathFrame_ <= journal_->startFrame()) return;
+    const int64_t deathFrame = death_.deathFrame();
+    if (!journal_->open() || deathFrame <= journal_->startFrame() || deathReplays_ >= kMaxDeathReplays) return;
     JournalData data;
     std::string error;
     if (!JournalData::parse(journal_->text(), data, error, frames_)) {
@@ -312,15 +322,16 @@ void Session::replayDeath() {
         return;
     }
     ++deathReplays_;
-    DeathReplay replay(std::move(data), deathFrame_);
+    DeathReplay replay(std::move(data), deathFrame);
     if (replay.begin(error)) {
         deathTrace_ << nlohmann::json{{"deathReplay", deathReplays_},
-                                      {"deathFrame", deathFrame_},
+                                      {"deathFrame", deathFrame},
                                       {"firstFrame", replay.firstFrame()},
                                       {"scene", replay.world().activeScene().name}}
                            .dump()
                     << '\n';
         auto vec = [](eng::Vec3 v) { return nlohmann::json::array({v.x, v.y, v.z}); };
+        DeathWatch watch;
         while (replay.next(error)) {
             eng::World& w = replay.world();
             nlohmann::json line = {{"frame", replay.frame()}, {"time", w.time().unscaledTime}};
@@ -328,7 +339,8 @@ void Session::replayDeath() {
                 const eng::Transform& t = cam->gameObject().transform();
                 line["camera"] = {{"position", vec(t.position())}, {"rotation", vec(t.eulerAngles())}};
             }
-            if (eng::GameObject* p = w.findWithTag("Player")) {
+            watch.update(w, replay.frame());
+            if (eng::GameObject* p = watch.player()) {
                 auto* status = p->getComponent<StatusC>();
                 line["player"] = {{"name", p->name()},
                                   {"position", vec(p->transform().position())},
@@ -351,11 +363,7 @@ void Session::observe() {
         successUp_ = failUp_ = false;
         if (gp) outcome_ = "running";  // a new mission (or a restart) begins
     }
-    eng::GameObject* player = world_->findWithTag("Player");
-    auto* status = player ? player->getComponent<StatusC>() : nullptr;
-    const bool dead = status && status->dead;
-    if (dead && !playerDead_) deathFrame_ = frames_;
-    playerDead_ = dead;
+    death_.update(*world_, frames_);
     if (!gp) return;
     mission_ = gp->Currentlevel;
     lvlScore_ = gp->lvlScore;

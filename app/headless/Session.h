@@ -19,6 +19,7 @@
 #include "app/common/CommandLine.h"
 #include "app/headless/Bot.h"
 #include "app/headless/InputScript.h"
+#include "app/headless/JournalReplay.h"
 #include "app/headless/LevelJournal.h"
 #include "app/headless/Trace.h"
 
@@ -92,6 +93,10 @@ private:
     void takeRecorded();
     nlohmann::json frontEndState() const;
     bool resume(const JournalData& data, std::string& error);
+    // The main menu's "Resume mission N": offered for a usable journal, taken after the frame
+    // its button was pressed in.
+    void offerResume(const OpenJournal& open);
+    void resumeFromMenu();
     void replayDeath();
 
     Options opt_;
@@ -106,11 +111,12 @@ private:
     std::filesystem::path journalFile_;
     eng::FileOps* journalOps_ = &eng::systemFileOps();
     std::unique_ptr<JournalRecorder> journal_;
+    std::string contentVersion_;
+    bool resumeAsked_ = false;
     std::string resumeRefused_;
     int64_t resumedAt_ = 0;
     double resumeWall_ = 0;
-    bool playerDead_ = false;
-    int64_t deathFrame_ = 0;
+    DeathWatch death_;
     int deathReplays_ = 0;
 
     int64_t frames_ = 0;
