@@ -20,6 +20,7 @@
 #include "engine/components/Camera.h"
 #include "engine/components/Physics.h"
 #include "engine/components/Rendering.h"
+#include "engine/core/Statics.h"
 #include "engine/data/SceneLoader.h"
 #include "engine/gui/Gui.h"
 #include "engine/host/SimulatedHost.h"
@@ -29,6 +30,8 @@
 #include "engine/store/DataLock.h"
 #include "engine/store/Stores.h"
 #include "engine/ui/UI.h"
+#include "level/gameplay.h"
+#include "menus/ResumeOffer.h"
 #include "menus/guimenu.h"
 
 namespace desk {
@@ -99,14 +102,20 @@ bool DesktopApp::boot(std::string& error) {
     auto host = std::make_unique<eng::SimulatedHost>(cfg);
     overlay_.attach(*host, opt_.videoSeconds);
     eng::setHost(std::move(host));
-    prowl::guimenu::onQuit = [this] { requestQuit(); };
+    // The game hears of a video's end at its next frame; the journal keeps it for that frame.
+    overlay_.onAnswer = [this](const std::string& id, bool complete) {
+        fed_ << "@host " << gameFrames_ + 1 << (complete ? " complete " : " cancel ") << id << '\n';
+    };
+    installHooks();
 
-    uint64_t seed =
-        opt_.seed ? opt_.seed : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    eng::Random::global().setSeed(seed);
+    seed_ = opt_.seed ? opt_.seed : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    eng::Random::global().setSeed(seed_);
 
     pad_.visible = opt_.showPad;
     world_ = std::make_unique<eng::World>();
+    feed_ = std::make_unique<prowl::headless::InputFeed>(*world_);
+    feed_->setRecording(&fed_);
+    input_.feedThrough(feed_.get());
     if (!bootContent(error)) return false;
     SDL_GL_GetDrawableSize(window_, &drawW_, &drawH_);
     fit_ = fitCanvas(drawW_, drawH_);
@@ -134,13 +143,192 @@ bool DesktopApp::bootContent(std::string& error) {
         return false;
     }
     c.install(*world_);
+    namespace hl = prowl::headless;
+    contentVersion_ = hl::contentVersion(c.root());
+    hl::JournalSettings settings;
+    settings.contentVersion = contentVersion_;
+    settings.seed = seed_;
+    settings.fixedDt = opt_.dt;
+    settings.host = {{"channel", opt_.channel}, {"videoDelay", 2.0}, {"videosComplete", true}, {"manualVideos", true}};
+    journalFile_ = eng::DataDir::get() / hl::kJournalFileName;
+    journal_ = std::make_unique<hl::JournalRecorder>(journalFile_, settings);
+    journal_->attach(*world_);
     std::string first = opt_.start.empty() ? c.buildList().front() : opt_.start;
     std::string why;
     if (!world_->loadSceneNow(first, &why)) {
         error = "cannot load scene '" + first + "': " + why;
         return false;
     }
+    journal_->afterFrame(*world_, 0, *feed_, [this] { return nlohmann::json{{"death", death_.state()}}; });
+    feed_->beginFrame(1, world_->time().unscaledTime);
+    openJournal();
     return true;
+}
+
+void DesktopApp::installHooks() {
+    prowl::guimenu::onQuit = [this] { requestQuit(); };
+    prowl::ResumeOffer::onResume = [this] { resumeAsked_ = true; };
+}
+
+void DesktopApp::openJournal() {
+    namespace hl = prowl::headless;
+    hl::OpenJournal open = hl::readJournal(eng::systemFileOps(), journalFile_, contentVersion_);
+    if (open.status == hl::OpenJournal::Status::Refused) {
+        hl::setJournalAside(eng::systemFileOps(), journalFile_, open.reason);
+        notice_ = "An unfinished mission cannot be resumed: " + open.reason;
+        noticeUntil_ = world_->time().unscaledTime + 10;
+        return;
+    }
+    if (open.status != hl::OpenJournal::Status::Usable) return;
+    if (opt_.resume) resumeAsked_ = true;
+    else prowl::ResumeOffer::offered = open.data.mission;
+}
+
+void DesktopApp::replaceWorld() {
+    pressedUi_ = {};
+    pressedWorld_ = false;
+    input_.releaseAll();
+    fed_.str({});
+    world_.reset();
+    eng::Statics::resetAll();
+    eng::touch().clear();
+    eng::keys().clear();
+    world_ = prowl::headless::newGameWorld();
+    feed_->setWorld(*world_);
+    journal_->attach(*world_);
+    installHooks();
+    death_ = {};
+    sceneId_ = -1;
+}
+
+void DesktopApp::showProgress(const std::string& title, double fraction) {
+    // A picture at most every 50 ms: the job runs at full speed in between.
+    const uint64_t now = SDL_GetTicks64();
+    if (fraction < 1 && now - lastProgress_ < 50) return;
+    lastProgress_ = now;
+    SDL_PumpEvents();
+    SDL_GL_GetDrawableSize(window_, &drawW_, &drawH_);
+    fit_ = fitCanvas(drawW_, drawH_);
+    glViewport(0, 0, drawW_, drawH_);
+    glClearColor(0.05f, 0.05f, 0.08f, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    uiPass_->begin();
+    uiPass_->drawProgress(title, static_cast<float>(fraction), drawW_, drawH_, fit_.scale);
+    uiPass_->end();
+    SDL_GL_SwapWindow(window_);
+}
+
+void DesktopApp::resumeJournal() {
+    namespace hl = prowl::headless;
+    resumeAsked_ = false;
+    hl::OpenJournal open = hl::readJournal(eng::systemFileOps(), journalFile_, contentVersion_);
+    std::string why = open.reason;
+    if (open.status == hl::OpenJournal::Status::None) return;
+    const std::string title = "Resuming mission " + std::to_string(open.data.mission);
+    bool resumed = false;
+    if (open.status == hl::OpenJournal::Status::Usable) {
+        // The rebuilt level gets a host of its own, which the advert screens then serve.
+        overlay_.detach();
+        replaceWorld();
+        const hl::JournalData& data = open.data;
+        const double span = static_cast<double>(std::max<int64_t>(1, data.endFrame - data.startFrame));
+        death_.setState(data.header.value("frontEnd", nlohmann::json::object()).value("death", nlohmann::json()));
+        showProgress(title, 0);
+        resumed = hl::resumeLevel(
+            *world_, *feed_, *journal_, data,
+            [&](const hl::JournalReplay& replay) {
+                gameFrames_ = replay.frame();
+                fed_.str({});
+                death_.update(*world_, gameFrames_);
+                showProgress(title, static_cast<double>(replay.frame() - data.startFrame) / span);
+            },
+            why);
+        if (auto* host = dynamic_cast<eng::SimulatedHost*>(&eng::host())) overlay_.attach(*host, opt_.videoSeconds);
+    }
+    prowl::ResumeOffer::offered = 0;
+    if (resumed) {
+        gameFrames_ = open.data.endFrame;
+        feed_->beginFrame(gameFrames_ + 1, world_->time().unscaledTime);
+        heldAfterResume_ = true;
+        lastTick_ = SDL_GetPerformanceCounter();
+        return;
+    }
+    eng::Log::error("desktop: the journal " + journalFile_.string() + " is refused: " + why);
+    hl::setJournalAside(eng::systemFileOps(), journalFile_, why);
+    // Back to the start of the game, the saved progress as it was.
+    replaceWorld();
+    const std::string first = eng::content().buildList().front();
+    std::string error;
+    if (!world_->loadSceneNow(first, &error)) eng::Log::error("desktop: cannot load scene '" + first + "': " + error);
+    journal_->afterFrame(*world_, gameFrames_, *feed_);
+    feed_->beginFrame(gameFrames_ + 1, world_->time().unscaledTime);
+    notice_ = "The unfinished mission could not be resumed: " + why;
+    noticeUntil_ = world_->time().unscaledTime + 10;
+}
+
+void DesktopApp::afterGameFrame() {
+    ++gameFrames_;
+    const std::string fed = fed_.str();
+    fed_.str({});
+    journal_->add(fed);
+    death_.update(*world_, gameFrames_);
+    journal_->afterFrame(*world_, gameFrames_, *feed_, [this] { return nlohmann::json{{"death", death_.state()}}; });
+    feed_->beginFrame(gameFrames_ + 1, world_->time().unscaledTime);
+    if (resumeAsked_) resumeJournal();
+}
+
+bool DesktopApp::watchOffered() const {
+    if (replay_ || !journal_ || !journal_->open() || death_.deathFrame() <= journal_->startFrame()) return false;
+    const prowl::gameplay* gp = prowl::gameplay::ins.get();
+    return gp && gp->fail && gp->fail->activeInHierarchy();
+}
+
+eng::Rect DesktopApp::watchButton() const {
+    // Under the failure panel, which stands in the middle of the canvas.
+    const float s = fit_.scale, w = 360 * s, h = 56 * s;
+    return {drawW_ * 0.5f - w * 0.5f, drawH_ * 0.5f + 255 * s, w, h};
+}
+
+void DesktopApp::startReplay() {
+    namespace hl = prowl::headless;
+    hl::JournalData data;
+    std::string error;
+    if (!hl::JournalData::parse(journal_->text(), data, error, gameFrames_)) {
+        notice_ = "The replay cannot be made: " + error;
+        noticeUntil_ = world_->time().unscaledTime + 6;
+        return;
+    }
+    input_.releaseAll();
+    replay_ = std::make_unique<hl::DeathReplay>(std::move(data), death_.deathFrame());
+    const bool ready =
+        replay_->begin(error, [this](double fraction) { showProgress("Preparing the replay", fraction); });
+    if (!ready) {
+        replay_.reset();
+        notice_ = "The replay cannot be made: " + error;
+        noticeUntil_ = world_->time().unscaledTime + 6;
+        return;
+    }
+    replayClock_ = 0;
+    lastTick_ = SDL_GetPerformanceCounter();
+}
+
+void DesktopApp::stopReplay() {
+    replay_.reset();  // the live game as it was
+    lastTick_ = SDL_GetPerformanceCounter();
+}
+
+void DesktopApp::replayStep(float real) {
+    // The replay keeps the pace it was played at.
+    replayClock_ += real;
+    std::string error;
+    for (int k = 0; k < 4 && replayClock_ >= replay_->dtOf(replay_->frame() + 1); ++k) {
+        replayClock_ -= replay_->dtOf(replay_->frame() + 1);
+        if (!replay_->next(error)) {
+            if (!error.empty()) eng::Log::warning("desktop: replay: " + error);
+            stopReplay();
+            return;
+        }
+    }
 }
 
 // A small world to walk about in while the game's scenes are not there.
@@ -205,12 +393,14 @@ void DesktopApp::setFocus(bool focused) {
         focusLost_ = true;
         input_.releaseAll();
         if (pressedUi_) {
-            if (eng::GameObject* o = pressedUi_.get()) eng::ui::pointerUp(*o);
+            if (eng::GameObject* o = pressedUi_.get())
+                feed_->apply({prowl::headless::InputEvent::Kind::PointerUp, prowl::headless::objectPath(*o), 0});
             pressedUi_ = {};
         }
         pad_.active = -1;
         input_.setPadStick(0, 0);
         eng::flushStores();
+        if (journal_) journal_->flush(*world_, gameFrames_, *feed_);
     } else if (focused) {
         focusLost_ = false;
         lastTick_ = SDL_GetPerformanceCounter();
@@ -223,6 +413,20 @@ void DesktopApp::toggleFullscreen() {
 }
 
 void DesktopApp::handle(const SDL_Event& e) {
+    // A replay takes no input but what ends it: the live game it stands over is held, and
+    // the process-wide state (stores, input, statics) is the replay's while it plays.
+    if (replay_) {
+        if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) quit_ = true;
+        else if ((e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE) || e.type == SDL_MOUSEBUTTONDOWN)
+            stopReplay();
+        return;
+    }
+    // A resumed mission waits on its frame for the player to go on.
+    if (heldAfterResume_ && (e.type == SDL_KEYDOWN || e.type == SDL_MOUSEBUTTONDOWN)) {
+        heldAfterResume_ = false;
+        lastTick_ = SDL_GetPerformanceCounter();
+        return;
+    }
     int winW = 1, winH = 1;
     SDL_GetWindowSize(window_, &winW, &winH);
     const float sx = drawW_ > 0 ? float(drawW_) / std::max(winW, 1) : 1.f;
@@ -302,6 +506,13 @@ void DesktopApp::pointerDown(uint8_t button, eng::Vec2 p) {
         return;
     }
     if (focusLost_) return;
+    if (button == SDL_BUTTON_LEFT && watchOffered()) {
+        eng::Rect r = watchButton();
+        if (p.x >= r.x && p.x < r.x + r.width && p.y >= r.y && p.y < r.y + r.height) {
+            startReplay();
+            return;
+        }
+    }
     if (button == SDL_BUTTON_LEFT && pad_.visible) {
         int h = pad_.hit(p);
         if (h >= 0) {
@@ -319,7 +530,7 @@ void DesktopApp::pointerDown(uint8_t button, eng::Vec2 p) {
         if (eng::GameObject* hit = hitTest(ui_, p)) {
             eng::GameObject* target = pointerTarget(hit);
             pressedUi_ = eng::Ref<eng::GameObject>(target);
-            eng::ui::pointerDown(*target);
+            feed_->apply({prowl::headless::InputEvent::Kind::PointerDown, prowl::headless::objectPath(*target), 0});
             return;
         }
         pressedWorld_ = true;
@@ -343,10 +554,13 @@ void DesktopApp::pointerUp(uint8_t button, eng::Vec2 p) {
         eng::GameObject* target = pressedUi_.get();
         pressedUi_ = {};
         if (!target) return;
-        eng::ui::pointerUp(*target);
+        using Kind = prowl::headless::InputEvent::Kind;
         eng::Button* b = buttonAbove(target);
         eng::GameObject* hit = hitTest(ui_, p);
-        if (b && hit && buttonAbove(hit) == b) eng::ui::click(b->gameObject());
+        const bool click = b && hit && buttonAbove(hit) == b;
+        const std::string clicked = click ? prowl::headless::objectPath(b->gameObject()) : std::string();
+        feed_->apply({Kind::PointerUp, prowl::headless::objectPath(*target), 0});
+        if (click) feed_->apply({Kind::Click, clicked, 0});
         return;
     }
     if (button == SDL_BUTTON_LEFT) {
@@ -386,20 +600,24 @@ bool DesktopApp::step() {
 
     float gameMs = 0;
     if (overlay_.active()) overlay_.update(opt_.dt > 0 ? opt_.dt : real);
-    if (!focusLost_ && !overlay_.active()) {
+    if (replay_) {
+        replayStep(opt_.dt > 0 ? opt_.dt : real);
+    } else if (!focusLost_ && !overlay_.active() && !heldAfterResume_) {
         float dt = opt_.dt > 0 ? opt_.dt : std::clamp(real, 0.001f, 0.1f);
         input_.applyFrame(dt);
         eng::screen::setSize(drawW_, drawH_);
+        journal_->beforeFrame(gameFrames_ + 1, dt);
         auto g0 = clock::now();
         world_->frame(dt);
         gameMs = std::chrono::duration<float, std::milli>(clock::now() - g0).count();
+        afterGameFrame();
     }
     if (world_->activeScene().id != sceneId_) {
         sceneId_ = world_->activeScene().id;
         pressedUi_ = {};
         pressedWorld_ = false;
     }
-    collectUi(*world_, fit_, ui_);
+    collectUi(replay_ ? replay_->world() : *world_, fit_, ui_);
 
     bool lastFrame = opt_.maxFrames > 0 && frames_ + 1 >= opt_.maxFrames;
     if (lastFrame && !opt_.screenshot.empty()) captureNext_ = true;
@@ -427,7 +645,7 @@ bool DesktopApp::step() {
 }
 
 void DesktopApp::draw() {
-    renderer_->render(*world_, drawW_, drawH_);
+    renderer_->render(replay_ ? replay_->world() : *world_, drawW_, drawH_);
     uiPass_->begin();
     const eng::GameObject* hovered = nullptr;
     if (eng::GameObject* h = hitTest(ui_, pointer_)) hovered = buttonAbove(h) ? &buttonAbove(h)->gameObject() : nullptr;
@@ -438,9 +656,23 @@ void DesktopApp::draw() {
     uiPass_->drawPad(pad_);
     if (!notice_.empty() && world_->time().unscaledTime < noticeUntil_)
         uiPass_->drawNotice(notice_, drawW_, drawH_, fit_.scale);
+    if (replay_)
+        uiPass_->drawNotice("Replay: the last " +
+                                std::to_string(static_cast<int>(prowl::headless::DeathReplay::kSeconds)) +
+                                " s before the death. Click or Esc to go back.",
+                            drawW_, drawH_, fit_.scale);
+    if (watchOffered()) {
+        eng::Rect r = watchButton();
+        bool over = pointer_.x >= r.x && pointer_.x < r.x + r.width && pointer_.y >= r.y && pointer_.y < r.y + r.height;
+        uiPass_->drawButton(r, "Watch how it happened", over, fit_.scale);
+    }
     if (overlay_.active()) uiPass_->drawOverlay(overlay_, drawW_, drawH_, fit_.scale);
     if (help_) uiPass_->drawHelp(drawW_, drawH_, fit_.scale);
     if (focusLost_) uiPass_->drawPaused(drawW_, drawH_, fit_.scale);
+    else if (heldAfterResume_)
+        uiPass_->drawPaused(drawW_, drawH_, fit_.scale,
+                            "Mission " + std::to_string(journal_ ? journal_->mission() : 0) +
+                                " resumed where it stopped. Press a key or click to go on.");
     uiPass_->end();
     if (captureNext_) {
         captureNext_ = false;
@@ -531,8 +763,15 @@ void DesktopApp::shutdown() {
     if (!window_ && !booted_) return;
     booted_ = false;
     prowl::guimenu::onQuit = &prowl::guimenu::logQuit;
+    prowl::ResumeOffer::onResume = nullptr;
+    replay_.reset();
     overlay_.detach();
+    // What the level's journal has under way is kept: the mission can be resumed next time.
+    if (journal_ && world_) journal_->flush(*world_, gameFrames_, *feed_);
+    input_.feedThrough(nullptr);
     world_.reset();
+    journal_.reset();
+    feed_.reset();
     // Everything the player did is on disk before the window goes.
     eng::closeStores();
     dataLock_.reset();

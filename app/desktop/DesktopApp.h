@@ -5,14 +5,17 @@
 //
 // Window behaviour: resizable; F11 or Alt+Enter toggles fullscreen; vsync on by default
 // with an optional frame-rate cap. Losing focus holds the game (no frames run) and saves
-// the stores; advert screens of the simulated host hold it the same way. The main menu's
-// quit (guimenu::onQuit) and closing the window end the loop; the stores are saved and
-// closed on the way out.
+// the stores and the level journal; advert screens of the simulated host hold it the same
+// way, and so do a resumed mission until the player goes on and the failure panel's replay
+// while it plays. The main menu's quit (guimenu::onQuit) and closing the window end the
+// loop; the stores and the journal are saved and closed on the way out.
 
 #include <SDL.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,9 @@
 #include "app/desktop/InputMapper.h"
 #include "app/desktop/TouchPad.h"
 #include "app/desktop/UiLayout.h"
+#include "app/headless/InputScript.h"
+#include "app/headless/JournalReplay.h"
+#include "app/headless/LevelJournal.h"
 #include "engine/core/Ref.h"
 #include "engine/core/World.h"
 
@@ -63,6 +69,20 @@ public:
     void requestQuit() { quit_ = true; }
     bool quitting() const { return quit_; }
 
+    // The level journal (app/headless/LevelJournal.h): everything the player does reaches the
+    // game through an input feed whose recording the journal keeps, so a mission the game
+    // was killed in can be resumed on its last frame, and a death watched again.
+    const prowl::headless::JournalRecorder* journal() const { return journal_.get(); }
+    int64_t gameFrames() const { return gameFrames_; }
+    // Built again from the journal and held on the frame it ends on, until a key or a click.
+    bool heldAfterResume() const { return heldAfterResume_; }
+    // The failure panel's "Watch": offered while the panel shows and the journal holds the
+    // death; the replay shows the last seconds before it from the follow camera.
+    bool watchOffered() const;
+    eng::Rect watchButton() const;
+    bool replaying() const { return replay_ != nullptr; }
+    const prowl::headless::DeathReplay* replay() const { return replay_.get(); }
+
     // For tests and tools.
     eng::World& world() { return *world_; }
     SDL_Window* window() const { return window_; }
@@ -94,6 +114,17 @@ private:
     void draw();
     bool bootContent(std::string& error);
     void buildFallbackScene();
+    // The journal: offered or resumed at boot, carried on by the main menu's button.
+    void openJournal();
+    void resumeJournal();
+    void replaceWorld();
+    void installHooks();
+    void afterGameFrame();
+    void startReplay();
+    void stopReplay();
+    void replayStep(float real);
+    // One picture of a long job (a resume, a replay being prepared), events read on the way.
+    void showProgress(const std::string& title, double fraction);
 
     DesktopOptions opt_;
     // Held from boot until the stores are closed: one game per data folder.
@@ -123,6 +154,20 @@ private:
     std::string notice_;
     double noticeUntil_ = 0;
     int sceneId_ = -1;
+
+    std::unique_ptr<prowl::headless::InputFeed> feed_;
+    std::ostringstream fed_;  // what the feed recorded since the last game frame
+    std::unique_ptr<prowl::headless::JournalRecorder> journal_;
+    std::filesystem::path journalFile_;
+    std::string contentVersion_;
+    int64_t gameFrames_ = 0;
+    bool resumeAsked_ = false;
+    bool heldAfterResume_ = false;
+    prowl::headless::DeathWatch death_;
+    std::unique_ptr<prowl::headless::DeathReplay> replay_;
+    float replayClock_ = 0;
+    uint64_t lastProgress_ = 0;
+    uint64_t seed_ = 0;
 };
 
 }  // namespace desk

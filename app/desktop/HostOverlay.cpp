@@ -45,6 +45,7 @@ void HostOverlay::close() {
     if (s.kind != Kind::Video || !host_) return;
     if (paid) host_->completeVideo(s.id);
     else host_->cancelVideo(s.id);
+    if (onAnswer) onAnswer(s.id, paid);
 }
 
 }  // namespace desk

@@ -234,13 +234,34 @@ void UiPass::drawHelp(int width, int height, float scale) {
     }
 }
 
-void UiPass::drawPaused(int width, int height, float scale) {
+void UiPass::drawPaused(int width, int height, float scale, const std::string& detail) {
     ImDrawList* dl = ImGui::GetForegroundDrawList();
     float W = static_cast<float>(width), H = static_cast<float>(height);
     dl->AddRectFilled(v2(0, 0), v2(W, H), col({0, 0, 0, 0.45f}));
     text(dl, "Paused", {0, H * 0.5f - 60 * scale, W, 60 * scale}, 52 * scale, {1, 1, 1, 1}, 1, true, false);
-    text(dl, "The game goes on when the window has focus again.", {0, H * 0.5f + 10 * scale, W, 40 * scale}, 24 * scale,
-         {1, 1, 1, 0.85f}, 1, true, false);
+    text(dl, detail, {0, H * 0.5f + 10 * scale, W, 40 * scale}, 24 * scale, {1, 1, 1, 0.85f}, 1, true, false);
+}
+
+void UiPass::drawProgress(const std::string& title, float fraction, int width, int height, float scale) {
+    ImDrawList* dl = ImGui::GetForegroundDrawList();
+    float W = static_cast<float>(width), H = static_cast<float>(height);
+    dl->AddRectFilled(v2(0, 0), v2(W, H), col({0.05f, 0.05f, 0.08f, 0.92f}));
+    text(dl, title, {0, H * 0.5f - 90 * scale, W, 60 * scale}, 40 * scale, {1, 0.85f, 0.3f, 1}, 1, true, false);
+    eng::Rect bar{W * 0.25f, H * 0.5f, W * 0.5f, 26 * scale};
+    const float t = std::clamp(fraction, 0.f, 1.f);
+    dl->AddRectFilled(v2(bar.x, bar.y), v2(bar.x + bar.width, bar.y + bar.height), col({1, 1, 1, 0.2f}), 6 * scale);
+    dl->AddRectFilled(v2(bar.x, bar.y), v2(bar.x + bar.width * t, bar.y + bar.height), col({0.3f, 0.85f, 0.4f, 1}),
+                      6 * scale);
+    text(dl, std::to_string(static_cast<int>(t * 100 + 0.5f)) + "%", {0, bar.y + 40 * scale, W, 40 * scale}, 24 * scale,
+         {1, 1, 1, 0.9f}, 1, true, false);
+}
+
+void UiPass::drawButton(const eng::Rect& r, const std::string& label, bool hovered, float scale) {
+    ImDrawList* dl = ImGui::GetForegroundDrawList();
+    eng::Color c = hovered ? eng::Color{0.35f, 0.7f, 0.95f, 1} : eng::Color{0.2f, 0.5f, 0.8f, 1};
+    dl->AddRectFilled(v2(r.x, r.y), v2(r.x + r.width, r.y + r.height), col(c), 10 * scale);
+    dl->AddRect(v2(r.x, r.y), v2(r.x + r.width, r.y + r.height), col({1, 1, 1, 0.8f}), 10 * scale, 0, 2 * scale);
+    text(dl, label, r, 26 * scale, {1, 1, 1, 1}, 1, true, false);
 }
 
 void UiPass::drawNotice(const std::string& s, int width, int height, float scale) {
