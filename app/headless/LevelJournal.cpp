@@ -125,7 +125,10 @@ bool isLevel(const eng::World& w) { return !w.objectsOfType(std::type_index(type
 // --- recording -------------------------------------------------------------------------
 
 JournalRecorder::JournalRecorder(fs::path file, JournalSettings settings, eng::FileOps& ops)
-    : file_(std::move(file)), settings_(std::move(settings)), ops_(ops) {}
+    : file_(std::move(file)), settings_(std::move(settings)), ops_(ops) {
+    // What a crash left of a journal being put in place.
+    if (!file_.empty()) eng::JsonFile::removeTemporaries(ops_, file_);
+}
 
 JournalRecorder::~JournalRecorder() = default;
 

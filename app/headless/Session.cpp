@@ -167,6 +167,7 @@ bool Session::start(std::string& error) {
     journal_->attach(*world_);
     OpenJournal open = journalFile_.empty() ? OpenJournal{} : readJournal(*journalOps_, journalFile_, contentVersion_);
     if (open.status == OpenJournal::Status::Usable && opt_.resume) {
+        resumedTornTail_ = open.tornTail;
         std::string why;
         if (resume(open.data, why)) return true;
         open.status = OpenJournal::Status::Refused;
@@ -229,6 +230,7 @@ void Session::resumeFromMenu() {
         journal_->attach(*world_);
     };
     if (open.status == OpenJournal::Status::Usable) {
+        resumedTornTail_ = open.tornTail;
         replaceWorld();
         if (resume(open.data, why)) return;
     }
@@ -302,6 +304,7 @@ bool Session::resume(const JournalData& data, std::string& error) {
         },
         error);
     if (!resumed) return false;
+    resumed_ = true;
     resumedAt_ = frames_;
     resumeWall_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     if (!opt_.quiet) {
@@ -438,7 +441,10 @@ nlohmann::json Session::summary(double wallSeconds) const {
                         {"stateHash", std::to_string(stateHash())}};
     // Only runs that asked for it say how the resume went.
     if (opt_.resume)
-        j["resumed"] = resumedAt_ ? nlohmann::json{{"frame", resumedAt_}, {"wallSeconds", resumeWall_}} : nullptr;
+        j["resumed"] = resumed_ ? nlohmann::json{{"frame", resumedAt_},
+                                                 {"wallSeconds", resumeWall_},
+                                                 {"tornRecordDropped", resumedTornTail_}}
+                                : nullptr;
     if (journal_ && journal_->writeErrors() > 0) j["journalErrors"] = journal_->writeErrors();
     return j;
 }

@@ -67,7 +67,7 @@ public:
     bool start(std::string& error);
     const std::string& resumeRefused() const { return resumeRefused_; }
     // After a resume: the journal's level, and the frame the game was handed back on.
-    bool resumed() const { return resumedAt_ > 0; }
+    bool resumed() const { return resumed_; }
     int64_t resumedAt() const { return resumedAt_; }
     double resumeWallSeconds() const { return resumeWall_; }
     const JournalRecorder& journal() const { return *journal_; }
@@ -114,6 +114,8 @@ private:
     std::string contentVersion_;
     bool resumeAsked_ = false;
     std::string resumeRefused_;
+    bool resumed_ = false;
+    bool resumedTornTail_ = false;
     int64_t resumedAt_ = 0;
     double resumeWall_ = 0;
     DeathWatch death_;
