@@ -21,11 +21,12 @@ static const bool kFriendEnumNames =
      eng::registerEnum<AIatkType>({"Immobile", "MeleeDash"}), true);
 
 PROWL_COMPONENT(AIfriendC) {
-    r.field<&AIfriendC::master>("master");
+    r.field<&AIfriendC::master>("master").filledAtRunTime(
+        "the summoner (pets) or the chosen animal, set when it appears");
     r.field<&AIfriendC::mainModel>("mainModel");
     r.field<&AIfriendC::useStateMachine>("useStateMachine");
-    r.field<&AIfriendC::animator>("animator");
-    r.field<&AIfriendC::followTarget>("followTarget");
+    r.field<&AIfriendC::animator>("animator").filledAtRunTime("taken from mainModel when empty");
+    r.field<&AIfriendC::followTarget>("followTarget").filledAtRunTime("the nearest enemy, else dummyTarget");
     r.field<&AIfriendC::approachDistance>("approachDistance");
     r.field<&AIfriendC::detectRange>("detectRange");
     r.field<&AIfriendC::lostSight>("lostSight");
@@ -39,7 +40,7 @@ PROWL_COMPONENT(AIfriendC) {
     r.field<&AIfriendC::freeze>("freeze");
     r.field<&AIfriendC::attackPrefab>("attackPrefab");
     r.field<&AIfriendC::attackPoint>("attackPoint");
-    r.field<&AIfriendC::dummyTarget>("dummyTarget");
+    r.field<&AIfriendC::dummyTarget>("dummyTarget").filledByTheScene();
     r.field<&AIfriendC::attackCast>("attackCast");
     r.field<&AIfriendC::attackDelay>("attackDelay");
     r.field<&AIfriendC::continueAttack>("continueAttack");

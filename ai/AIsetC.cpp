@@ -17,35 +17,10 @@
 namespace prowl {
 
 PROWL_COMPONENT(AIsetC) {
-    r.field<&AIsetC::mainModel>("mainModel");
-    r.field<&AIsetC::followTarget>("followTarget");
-    r.field<&AIsetC::approachDistance>("approachDistance");
-    r.field<&AIsetC::detectRange>("detectRange");
-    r.field<&AIsetC::lostSight>("lostSight");
-    r.field<&AIsetC::speed>("speed");
-    r.field<&AIsetC::useStateMachine>("useStateMachine");
-    r.field<&AIsetC::animator>("animator");
-    r.field<&AIsetC::movingAnimation>("movingAnimation");
-    r.field<&AIsetC::walkAnimation>("walkAnimation");
-    r.field<&AIsetC::idleAnimation>("idleAnimation");
-    r.field<&AIsetC::attackAnimation>("attackAnimation");
-    r.field<&AIsetC::hurtAnimation>("hurtAnimation");
-    r.field<&AIsetC::flinch>("flinch");
-    r.field<&AIsetC::stability>("stability");
-    r.field<&AIsetC::freeze>("freeze");
-    r.field<&AIsetC::bulletPrefab>("bulletPrefab");
-    r.field<&AIsetC::attackPoint>("attackPoint");
-    r.field<&AIsetC::attackCast>("attackCast");
-    r.field<&AIsetC::attackDelay>("attackDelay");
-    r.field<&AIsetC::followState>("followState");
-    r.field<&AIsetC::distance>("distance");
-    r.field<&AIsetC::atk>("atk");
-    r.field<&AIsetC::matk>("matk");
-    r.field<&AIsetC::cancelAttack>("cancelAttack");
-    r.field<&AIsetC::attacking>("attacking");
-    r.field<&AIsetC::castSkill>("castSkill");
-    r.field<&AIsetC::attackVoice>("attackVoice");
-    r.field<&AIsetC::hurtVoice>("hurtVoice");
+    registerCombatFields(r, "the spawned player, or the nearest target in sight", [](eng::TypeBuilder<AIsetC>& own) {
+        own.field<&AIsetC::movingAnimation>("movingAnimation");
+        own.field<&AIsetC::walkAnimation>("walkAnimation");
+    });
     r.method<&AIsetC::Flinch>("Flinch");
     r.method<&AIsetC::CheckDistance>("CheckDistance");
 }
@@ -154,7 +129,7 @@ bool candidateNear(std::string_view tag, eng::Vec3 centre, float radius, std::ve
         for (const TargetColliders::Entry& e : collidersOf(*o, scratch)) {
             if (!e.collider->enabled()) continue;
             eng::Vec3 at;
-            float extent;
+            float extent = 0;
             if (!boundingSphere(e, at, extent)) return true;
             float reach = radius + extent;
             if ((at - centre).sqrMagnitude() <= reach * reach) return true;

@@ -1,8 +1,9 @@
 #pragma once
 // CombatBrain: the chase / attack / flinch state machine that ownAI (allies, civilians,
-// wandering creatures) and AIsetC (mission enemies) both run. It is a CRTP base: the
-// concrete component declares every designer field itself, in its own declared order,
-// and supplies the few things that differ between the two sides:
+// wandering creatures) and AIsetC (mission enemies) both run. It is a CRTP base that holds
+// the fields both share (CombatFields, registered by registerCombatFields); the concrete
+// component declares its own two clips and supplies the few things that differ between
+// the two sides:
 //
 //   void beforeStart();            first step of start (the enemy tags itself)
 //   void afterStart(eng::Animation*); last step of start (the enemy layers its hurt clip)
@@ -19,6 +20,7 @@
 #include <string>
 
 #include "ai/AIState.h"
+#include "ai/CombatFields.h"
 #include "engine/anim/AnimationClip.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Component.h"
@@ -36,7 +38,7 @@ namespace prowl {
 class StatusC;
 
 template <class D>
-class CombatBrain : public eng::Component {
+class CombatBrain : public eng::Component, public CombatFields {
 public:
     static constexpr float kFlinchTime = 0.2f;    // length of a hit reaction, seconds
     static constexpr float kMaxNoticeHeight = 4;  // an unhurt idle creature ignores targets higher/lower

@@ -1,9 +1,12 @@
 #include "ai/Hallek.h"
 
+#include <cmath>
+
 #include "engine/components/Physics.h"
 #include "engine/core/FieldTypes.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
+#include "engine/math/Elementary.h"
 #include "engine/math/Mathf.h"
 #include "engine/math/Random.h"
 
@@ -47,7 +50,39 @@ void Hallek::update() {
     }
     eng::Vec3 e = eng::Vec3::slerp(transform().eulerAngles(), targetRotation, eng::time().deltaTime * time);
     transform().setEulerAngles(e);
-    if (auto* cc = getComponent<eng::CharacterController>()) cc->simpleMove(transform().forward() * speed);
+    if (auto* cc = getComponent<eng::CharacterController>()) {
+        cc->simpleMove(transform().forward() * speed);
+        if (cc->collisionFlags() & eng::kCollidedSides) turnAway(*cc);
+    }
+}
+
+void Hallek::turnAway(const eng::CharacterController& cc) {
+    if (speed == 0) return;
+    // What blocks: the level part of every contact too steep to walk on.
+    const float walkable = eng::mathf::cos(eng::mathf::clamp(cc.slopeLimit, 0.f, 90.f) * eng::mathf::kDeg2Rad);
+    eng::Vec3 away{};
+    for (eng::Vec3 n : cc.contactNormals())
+        if (n.y < walkable) away += eng::Vec3{n.x, 0, n.z};
+    if (away.sqrMagnitude() < 1e-8f) return;
+    away = away.normalized();
+    // Facing `heading`, the animal walks along that direction times the sign of its speed.
+    const float sign = speed > 0 ? 1.f : -1.f;
+    auto walkingAt = [&](float degrees) {
+        const float r = degrees * eng::mathf::kDeg2Rad;
+        return eng::Vec3{eng::mathf::sin(r), 0, eng::mathf::cos(r)} * sign;
+    };
+    if (eng::Vec3::dot(walkingAt(heading), away) > 0) return;  // already turning away
+    eng::Vec3 f = transform().forward();
+    eng::Vec3 walk = eng::Vec3{f.x, 0, f.z} * sign;
+    if (walk.sqrMagnitude() < 1e-8f) return;
+    walk = walk.normalized();
+    eng::Vec3 out = walk - away * (2 * eng::Vec3::dot(walk, away));  // mirrored off the obstacle
+    if (eng::Vec3::dot(out, away) <= 0) out = away;
+    const eng::Vec3 face = out * sign;
+    float deg = eng::mathf::atan2(face.x, face.z) * eng::mathf::kRad2Deg;
+    if (deg < 0) deg += kFullTurn;
+    heading = eng::mathf::clamp(deg, 0.f, kFullTurn);
+    targetRotation = {0, heading, 0};
 }
 
 }  // namespace prowl

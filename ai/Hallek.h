@@ -4,11 +4,20 @@
 // (NewHeadingRoutine); every frame it turns smoothly towards that heading, walks with
 // gravity and feeds "Timing"/"Speed" to its state machine. Nothing else calls it; the
 // scene may call NewHeadingRoutine again.
+//
+// An animal that walks into something it cannot pass (a fence, a rock, another
+// animal) turns away from it: its heading becomes its way of walking mirrored off the
+// obstacle, and it keeps turning towards that heading at its own rate. While the
+// heading already leads away, further contacts leave it alone.
 
 #include "engine/components/Animator.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/math/Vec.h"
+
+namespace eng {
+class CharacterController;
+}
 
 namespace prowl {
 
@@ -31,6 +40,11 @@ public:
     void awake() override;
     void update() override;
     void NewHeadingRoutine();
+
+private:
+    // After a blocked move: a new heading away from what blocked it, if the current one
+    // leads into it.
+    void turnAway(const eng::CharacterController& cc);
 };
 
 }  // namespace prowl

@@ -12,9 +12,9 @@ namespace prowl {
 
 PROWL_COMPONENT(InocentHuman) {
     r.field<&InocentHuman::anim>("anim");
-    r.field<&InocentHuman::player>("player");
+    r.field<&InocentHuman::player>("player").filledAtRunTime("found by tag");
     r.field<&InocentHuman::enemy>("enemy");
-    r.field<&InocentHuman::cam>("cam");
+    r.field<&InocentHuman::cam>("cam").filledAtRunTime("found by tag");
     r.field<&InocentHuman::enemies>("enemies");
     r.field<&InocentHuman::dist>("dist");
     r.field<&InocentHuman::attackSound>("attackSound");

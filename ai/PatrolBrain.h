@@ -2,8 +2,9 @@
 // PatrolBrain: the wander logic that ownPatrollingAi (next to ownAI) and PatrollingAiC
 // (next to AIsetC) share: stand for idleDuration, walk straight ahead for moveDuration
 // on a random whole-degree heading, stand again; `Run` (set by the civilians) turns it
-// into fleeing with 0.1 s pauses. CRTP base: the component declares its own fields in
-// its declared order and supplies
+// into fleeing with 0.1 s pauses. CRTP base that holds the fields both share
+// (PatrolFields); the component declares its own clip and speeds, registers its fields in
+// its own order and supplies
 //
 //   void copyClips(const AI&);          clips taken from the combat AI at start
 //   bool gateOpen(AIState) const;       whether the combat AI leaves the creature to wander
@@ -12,6 +13,7 @@
 // Instantiated for both components in PatrolBrain.cpp.
 
 #include "ai/AIState.h"
+#include "ai/PatrolFields.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 
@@ -23,7 +25,7 @@ class CharacterController;
 namespace prowl {
 
 template <class D, class AI>
-class PatrolBrain : public eng::Component {
+class PatrolBrain : public eng::Component, public PatrolFields<AI> {
 public:
     static constexpr float kFleePause = 0.1f;  // pause between fleeing legs, seconds
     static constexpr float kFade = 0.2f;

@@ -18,7 +18,7 @@ PROWL_COMPONENT(PatrollingAiC) {
     r.field<&PatrollingAiC::moveDuration>("moveDuration");
     r.field<&PatrollingAiC::Duration>("Duration");
     r.field<&PatrollingAiC::useStateMachine>("useStateMachine");
-    r.field<&PatrollingAiC::animator>("animator");
+    r.field<&PatrollingAiC::animator>("animator").filledAtRunTime("taken from mainModel when empty");
     r.field<&PatrollingAiC::Run>("Run");
     r.field<&PatrollingAiC::wait>("wait");
     r.field<&PatrollingAiC::i>("i");

@@ -7,7 +7,6 @@
 #include "ai/AIsetC.h"
 #include "ai/PatrolBrain.h"
 #include "engine/anim/AnimationClip.h"
-#include "engine/components/Animator.h"
 
 namespace prowl {
 
@@ -16,21 +15,8 @@ public:
     static constexpr float kWalkSpeed = 2;
     static constexpr float kFleeSpeed = 4;
 
-    float speed = 4;
-    eng::Ref<AIsetC> ai;
-    int state = 0;
-    eng::ClipRef movingAnimation;
+    // Its own clip; the fields it shares with ownPatrollingAi are PatrolFields.
     eng::ClipRef walkAnimation;
-    eng::ClipRef idleAnimation;
-    eng::Ref<eng::GameObject> mainModel;
-    float idleDuration = 2;
-    float moveDuration = 3;
-    float Duration = 0;
-    bool useStateMachine = false;
-    eng::Ref<eng::Animator> animator;
-    bool Run = false;
-    float wait = 0;
-    int i = 0;
 
     void RandomTurning() { PatrolBrain::RandomTurning(); }  // by name, for the registry
 

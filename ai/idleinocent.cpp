@@ -9,12 +9,12 @@
 namespace prowl {
 
 PROWL_COMPONENT(idleinocent) {
-    r.field<&idleinocent::player>("player");
+    r.field<&idleinocent::player>("player").filledAtRunTime("found by tag");
     r.field<&idleinocent::enemy>("enemy");
-    r.field<&idleinocent::cam>("cam");
+    r.field<&idleinocent::cam>("cam").filledAtRunTime("found by tag");
     r.field<&idleinocent::enemies>("enemies");
     r.field<&idleinocent::dist>("dist");
-    r.field<&idleinocent::attackSound>("attackSound");
+    r.field<&idleinocent::attackSound>("attackSound").filledAtRunTime("the sound of the attacker it hears");
     r.field<&idleinocent::attackSound1>("attackSound1");
     r.field<&idleinocent::i>("i");
     r.field<&idleinocent::j>("j");

@@ -7,35 +7,10 @@
 namespace prowl {
 
 PROWL_COMPONENT(ownAI) {
-    r.field<&ownAI::mainModel>("mainModel");
-    r.field<&ownAI::followTarget>("followTarget");
-    r.field<&ownAI::approachDistance>("approachDistance");
-    r.field<&ownAI::detectRange>("detectRange");
-    r.field<&ownAI::lostSight>("lostSight");
-    r.field<&ownAI::speed>("speed");
-    r.field<&ownAI::useStateMachine>("useStateMachine");
-    r.field<&ownAI::animator>("animator");
-    r.field<&ownAI::RunAnimation>("RunAnimation");
-    r.field<&ownAI::movingAnimation>("movingAnimation");
-    r.field<&ownAI::idleAnimation>("idleAnimation");
-    r.field<&ownAI::attackAnimation>("attackAnimation");
-    r.field<&ownAI::hurtAnimation>("hurtAnimation");
-    r.field<&ownAI::flinch>("flinch");
-    r.field<&ownAI::stability>("stability");
-    r.field<&ownAI::freeze>("freeze");
-    r.field<&ownAI::bulletPrefab>("bulletPrefab");
-    r.field<&ownAI::attackPoint>("attackPoint");
-    r.field<&ownAI::attackCast>("attackCast");
-    r.field<&ownAI::attackDelay>("attackDelay");
-    r.field<&ownAI::followState>("followState");
-    r.field<&ownAI::distance>("distance");
-    r.field<&ownAI::atk>("atk");
-    r.field<&ownAI::matk>("matk");
-    r.field<&ownAI::cancelAttack>("cancelAttack");
-    r.field<&ownAI::attacking>("attacking");
-    r.field<&ownAI::castSkill>("castSkill");
-    r.field<&ownAI::attackVoice>("attackVoice");
-    r.field<&ownAI::hurtVoice>("hurtVoice");
+    registerCombatFields(r, "the nearest target in sight", [](eng::TypeBuilder<ownAI>& own) {
+        own.field<&ownAI::RunAnimation>("RunAnimation");
+        own.field<&ownAI::movingAnimation>("movingAnimation");
+    });
     r.method<&ownAI::Flinch>("Flinch");
     r.method<&ownAI::CheckDistance>("CheckDistance");
 }

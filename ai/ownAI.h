@@ -9,8 +9,6 @@
 
 #include "ai/CombatBrain.h"
 #include "engine/anim/AnimationClip.h"
-#include "engine/audio/AudioClip.h"
-#include "engine/components/Animator.h"
 
 namespace prowl {
 
@@ -20,36 +18,9 @@ public:
     static constexpr const char* kAttackTag = "Ally";
     static constexpr const char* kSkillTag = "Civilian";
 
-    eng::Ref<eng::GameObject> mainModel;
-    eng::Ref<eng::GameObject> followTarget;
-    float approachDistance = 2;
-    float detectRange = 15;
-    float lostSight = 100;
-    float speed = 4;
-    bool useStateMachine = false;
-    eng::Ref<eng::Animator> animator;
-    eng::ClipRef RunAnimation;
-    eng::ClipRef movingAnimation;
-    eng::ClipRef idleAnimation;
-    eng::ClipRef attackAnimation;
-    eng::ClipRef hurtAnimation;
-    bool flinch = false;
-    bool stability = false;
-    bool freeze = false;
-    eng::Ref<eng::GameObject> bulletPrefab;
-    eng::Ref<eng::GameObject> attackPoint;
-    float attackCast = 0.3f;
-    float attackDelay = 0.5f;
-    AIState followState = AIState::Idle;
-    // Runtime state (kept public so traces and the patrol can read it).
-    float distance = 0;
-    int atk = 0;
-    int matk = 0;
-    bool cancelAttack = false;
-    bool attacking = false;
-    bool castSkill = false;
-    eng::AudioClipRef attackVoice;
-    eng::AudioClipRef hurtVoice;
+    // Its own clips; the fields it shares with AIsetC are CombatFields.
+    eng::ClipRef RunAnimation;     // chasing, and the patrol's fleeing legs
+    eng::ClipRef movingAnimation;  // the patrol's walking legs
 
     // By-name entry points (the registry needs them declared on this class).
     void Flinch(eng::Vec3 dir) { CombatBrain::Flinch(dir); }

@@ -19,7 +19,7 @@ PROWL_COMPONENT(ownPatrollingAi) {
     r.field<&ownPatrollingAi::Duration>("Duration");
     r.field<&ownPatrollingAi::moveDuration>("moveDuration");
     r.field<&ownPatrollingAi::useStateMachine>("useStateMachine");
-    r.field<&ownPatrollingAi::animator>("animator");
+    r.field<&ownPatrollingAi::animator>("animator").filledAtRunTime("taken from mainModel when empty");
     r.field<&ownPatrollingAi::wait>("wait");
     r.field<&ownPatrollingAi::Run>("Run");
     r.field<&ownPatrollingAi::i>("i");

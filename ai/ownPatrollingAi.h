@@ -7,29 +7,15 @@
 #include "ai/PatrolBrain.h"
 #include "ai/ownAI.h"
 #include "engine/anim/AnimationClip.h"
-#include "engine/components/Animator.h"
 
 namespace prowl {
 
 class ownPatrollingAi : public PatrolBrain<ownPatrollingAi, ownAI> {
 public:
-    float speed = 4;
+    // Its own speeds and clip; the fields it shares with PatrollingAiC are PatrolFields.
     float Walkspeed = 4;
     float Runspeed = 4;
-    eng::Ref<ownAI> ai;
-    int state = 0;
-    eng::ClipRef movingAnimation;
     eng::ClipRef RunAnimation;
-    eng::ClipRef idleAnimation;
-    eng::Ref<eng::GameObject> mainModel;
-    float idleDuration = 2;
-    float Duration = 0;
-    float moveDuration = 3;
-    bool useStateMachine = false;
-    eng::Ref<eng::Animator> animator;
-    float wait = 0;
-    bool Run = false;
-    int i = 0;
 
     void RandomTurning() { PatrolBrain::RandomTurning(); }  // by name, for the registry
 

@@ -7,6 +7,7 @@
 
 #include "ai/AIsetC.h"
 #include "ai/PatrollingAiC.h"
+#include "engine/EngineSystems.h"
 #include "engine/components/Physics.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
@@ -23,6 +24,7 @@ void BM_EnemyFrame(benchmark::State& state) {
     eng::Log::setEchoEnabled(false);
     eng::Random::global().setSeed(1);
     eng::World w;
+    eng::installEngineSystems(w);
     w.newScene("Bench");
     auto& ground = w.createObject("Ground");
     ground.transform().setPosition({0, -0.5f, 0});

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "engine/EngineSystems.h"
 #include "engine/core/Statics.h"
 #include "engine/core/World.h"
 
@@ -33,6 +34,7 @@ public:
 // Per-component cost of a frame whose components only have an empty update.
 void BM_EmptyUpdatePerComponent(benchmark::State& state) {
     eng::World w;
+    eng::installEngineSystems(w);
     w.newScene("bench");
     int n = static_cast<int>(state.range(0));
     for (int i = 0; i < n; ++i) w.createObject("o").addComponent<Empty>();
@@ -45,6 +47,7 @@ BENCHMARK(BM_EmptyUpdatePerComponent)->Arg(10000);
 // Per-sequence cost of a frame where every sequence is resumed (one-frame waits).
 void BM_ResumeWaitingSequence(benchmark::State& state) {
     eng::World w;
+    eng::installEngineSystems(w);
     w.newScene("bench");
     int n = static_cast<int>(state.range(0));
     auto& s = w.createObject("o").addComponent<Sleeper>();
@@ -58,6 +61,7 @@ BENCHMARK(BM_ResumeWaitingSequence)->Arg(10000);
 // Frame cost per sequence that waits seconds and is not due (the common case).
 void BM_HoldWaitingSequence(benchmark::State& state) {
     eng::World w;
+    eng::installEngineSystems(w);
     w.newScene("bench");
     int n = static_cast<int>(state.range(0));
     auto& s = w.createObject("o").addComponent<Sleeper>();
@@ -71,6 +75,7 @@ BENCHMARK(BM_HoldWaitingSequence)->Arg(10000);
 // Starting (and finishing) one sequence.
 void BM_StartSequence(benchmark::State& state) {
     eng::World w;
+    eng::installEngineSystems(w);
     w.newScene("bench");
     auto& s = w.createObject("o").addComponent<Sleeper>();
     int k = 0;
@@ -88,6 +93,7 @@ BENCHMARK(BM_StartSequence);
 
 void BM_FindWithTag(benchmark::State& state) {
     eng::World w;
+    eng::installEngineSystems(w);
     w.newScene("bench");
     for (int i = 0; i < 1000; ++i) w.createObject("o").setTag(i % 10 == 0 ? "Enemy" : "Untagged");
     w.createObject("p").setTag("Player");
@@ -98,6 +104,7 @@ BENCHMARK(BM_FindWithTag);
 // Heap allocations during steady-state frames of a world with updates and sequences.
 void BM_SteadyFrameAllocations(benchmark::State& state) {
     eng::World w;
+    eng::installEngineSystems(w);
     w.newScene("bench");
     for (int i = 0; i < 1000; ++i) w.createObject("o").addComponent<Empty>();
     auto& s = w.createObject("s").addComponent<Sleeper>();

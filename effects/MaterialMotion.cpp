@@ -76,13 +76,39 @@ void MaterialMotion::start() {
 
 void MaterialMotion::update() { MaterialMotionStep(); }
 
+MaterialMotion::~MaterialMotion() {
+    for (auto& w : marked_)
+        if (auto m = w.lock()) m->forgetPending(this);
+}
+
+void MaterialMotion::onDestroy() {
+    // The last frame's values stay on the shared materials.
+    for (auto& w : marked_)
+        if (auto m = w.lock()) m->settle();
+}
+
 void MaterialMotion::MaterialMotionStep() {
     if (mLayers.empty()) return;
     auto* renderer = getComponent<eng::Renderer>();
     if (!renderer) return;
     if (static_cast<int>(renderer->sharedMaterials.size()) != mMaterialCount && !ValidateMaterialIndices()) return;
     if (renderer->sharedMaterials.empty()) return;
-    UpdateMaterials();
+    time_ = static_cast<float>(eng::time().time);
+    targets_.resize(mMapping.size());
+    for (size_t i = 0; i < mMapping.size(); ++i) {
+        eng::Material* mat = targets_[i] = targetOf(mMapping[i], *renderer);
+        if (!mat) continue;
+        mat->markPending(this);
+        auto same = [&](const std::weak_ptr<eng::Material>& w) { return w.lock().get() == mat; };
+        if (std::none_of(marked_.begin(), marked_.end(), same))
+            for (const eng::MaterialRef& m : renderer->sharedMaterials)
+                if (m.get() == mat) marked_.push_back(m);
+    }
+}
+
+void MaterialMotion::produce(eng::Material& target) {
+    for (size_t i = 0; i < targets_.size() && i < mMapping.size(); ++i)
+        if (targets_[i] == &target) applyGroup(mMapping[i], target, time_);
 }
 
 void MaterialMotion::AddLayer() {
@@ -139,41 +165,43 @@ bool MaterialMotion::ValidateMaterialIndices() {
 void MaterialMotion::UpdateMaterials() {
     auto* renderer = getComponent<eng::Renderer>();
     if (!renderer || renderer->sharedMaterials.empty()) return;
-    const auto& materials = renderer->sharedMaterials;
-    const int last = static_cast<int>(materials.size()) - 1;
     const float t = static_cast<float>(eng::time().time);
+    for (const auto& group : mMapping)
+        if (eng::Material* mat = targetOf(group, *renderer)) applyGroup(group, *mat, t);
+}
 
-    for (const auto& group : mMapping) {
-        if (group.empty()) continue;
-        const MotionLayer& head = group.front();
-        // A layer added since the last validation may still point past the list.
-        const eng::MaterialRef& mat = materials[static_cast<size_t>(eng::mathf::clamp(head.mMaterialID, 0, last))];
-        if (!mat) continue;
+eng::Material* MaterialMotion::targetOf(const std::vector<MotionLayer>& group, const eng::Renderer& renderer) {
+    const auto& materials = renderer.sharedMaterials;
+    if (group.empty() || materials.empty()) return nullptr;
+    // A layer added since the last validation may still point past the list.
+    const int last = static_cast<int>(materials.size()) - 1;
+    return materials[static_cast<size_t>(eng::mathf::clamp(group.front().mMaterialID, 0, last))].get();
+}
 
-        switch (head.mMotionProperty) {
-            case MotionPropertyType::Color: {
-                eng::Color sum{0, 0, 0, 0};
-                for (const auto& l : group) sum = sum + l.EvaluateColor(t);
-                mat->setColor(head.mShaderProperty, sum / static_cast<float>(group.size()));
-                break;
-            }
-            case MotionPropertyType::Float:
-            case MotionPropertyType::Range: {
-                float sum = 0;
-                for (const auto& l : group) sum += l.EvaluateFloat(t);
-                mat->setFloat(head.mShaderProperty, sum);
-                break;
-            }
-            case MotionPropertyType::TexEnv: {
-                eng::Vec2 sum{0, 0};
-                for (const auto& l : group) sum += l.EvaluateVector2(t);
-                if (head.mTextureMotionType == TextureMotionType::scale)
-                    mat->setTextureScale(head.mShaderProperty, sum);
-                else mat->setTextureOffset(head.mShaderProperty, WrapVector2(sum));
-                break;
-            }
-            case MotionPropertyType::Vector: break;
+void MaterialMotion::applyGroup(const std::vector<MotionLayer>& group, eng::Material& mat, float t) {
+    const MotionLayer& head = group.front();
+    switch (head.mMotionProperty) {
+        case MotionPropertyType::Color: {
+            eng::Color sum{0, 0, 0, 0};
+            for (const auto& l : group) sum = sum + l.EvaluateColor(t);
+            mat.setColor(head.mShaderProperty, sum / static_cast<float>(group.size()));
+            break;
         }
+        case MotionPropertyType::Float:
+        case MotionPropertyType::Range: {
+            float sum = 0;
+            for (const auto& l : group) sum += l.EvaluateFloat(t);
+            mat.setFloat(head.mShaderProperty, sum);
+            break;
+        }
+        case MotionPropertyType::TexEnv: {
+            eng::Vec2 sum{0, 0};
+            for (const auto& l : group) sum += l.EvaluateVector2(t);
+            if (head.mTextureMotionType == TextureMotionType::scale) mat.setTextureScale(head.mShaderProperty, sum);
+            else mat.setTextureOffset(head.mShaderProperty, WrapVector2(sum));
+            break;
+        }
+        case MotionPropertyType::Vector: break;
     }
 }
 

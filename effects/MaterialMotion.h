@@ -7,8 +7,12 @@
 // are shared, every object using one shows the same motion.
 //
 // A build has no editor, so the component always counts as playing and animates
-// every frame whatever `mUpdate` says.
+// every frame whatever `mUpdate` says. Only a picture needs the result, so a frame
+// records its game time and marks the materials it drives as waiting; the properties
+// are written when a material is read (Material::settle), as that frame would have
+// written them.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +20,7 @@
 #include "engine/math/Vec.h"
 #include "engine/render/Curve.h"
 #include "engine/render/Gradient.h"
+#include "engine/render/Material.h"
 
 namespace eng {
 class Renderer;
@@ -54,7 +59,7 @@ struct MotionLayer {
     static eng::AnimationCurve defaultCurve();
 };
 
-class MaterialMotion : public eng::Component {
+class MaterialMotion : public eng::Component, public eng::Producer<eng::Material> {
 public:
     static constexpr const char* kDuplicateWarning = "MaterialMotion script already added to gameobject: ";
 
@@ -63,8 +68,12 @@ public:
     std::vector<std::vector<MotionLayer>> mMapping;
     int mMaterialCount = 0;
 
+    ~MaterialMotion();
     void start() override;
     void update() override;
+    void onDestroy() override;
+    // Writes the groups aimed at `target` as the last frame that ran would have.
+    void produce(eng::Material& target) override;
 
     void AddLayer();
     // Removes that very layer (by identity) if it is one of ours.
@@ -80,6 +89,13 @@ public:
 
 private:
     void MaterialMotionStep();
+    // The material a group drives, or null.
+    static eng::Material* targetOf(const std::vector<MotionLayer>& group, const eng::Renderer& renderer);
+    static void applyGroup(const std::vector<MotionLayer>& group, eng::Material& mat, float t);
+
+    float time_ = 0;                                    // game time of the last frame that ran
+    std::vector<eng::Material*> targets_;               // per group: what the last frame that ran drove
+    std::vector<std::weak_ptr<eng::Material>> marked_;  // every material ever marked
 };
 
 }  // namespace prowl

@@ -1,6 +1,7 @@
 #pragma once
-// Spins a prop about its own Y axis. The X and Z rates are scene data that never
-// turned anything, so a Rotate left at its defaults stands still.
+// Spins a prop about its own Y axis at `angleYPerSecond` degrees per scaled second. The X and Z
+// rates are kept as scene data but turn nothing; with every rate at its default of 0 the prop
+// stands still.
 
 #include "engine/core/Component.h"
 

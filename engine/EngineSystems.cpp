@@ -1,4 +1,7 @@
-// Wires the engine's services into every new world, in the order they run.
+// The engine's frame services and the order they are installed in.
+#include "engine/EngineSystems.h"
+
+#include "engine/components/Physics.h"
 #include "engine/core/World.h"
 #include "engine/gui/Gui.h"
 #include "engine/host/HostActivity.h"
@@ -16,7 +19,8 @@ public:
     void beginFrame(World& w) override { InputSource::setFrame(w.time().frameCount); }
 };
 
-// Messages from the host activity go, by name, to the object "AndroidObj".
+// Messages from the host activity go, by name, to the object "AndroidObj", and there only to
+// the host receiver that accepts that name.
 class HostSystem final : public WorldSystem {
 public:
     void beforeUpdate(World& w) override {
@@ -27,8 +31,16 @@ public:
                 Log::warning("host message " + m.method + " has no receiver AndroidObj");
                 continue;
             }
-            if (target->sendMessage(m.method, m.argument) == 0)
-                Log::warning("AndroidObj has no handler for " + m.method);
+            const TypeInfo* receiver = nullptr;
+            for (const auto& c : target->components()) {
+                auto* r = dynamic_cast<const HostReceiver*>(c.get());
+                if (r && c->typeInfo() && r->acceptsHostMessage(m.method)) {
+                    receiver = c->typeInfo();
+                    break;
+                }
+            }
+            if (!receiver || target->sendMessage(m.method, m.argument, receiver->name) == 0)
+                Log::warning("AndroidObj takes no host message " + m.method + "; dropped");
         }
     }
 };
@@ -46,9 +58,7 @@ public:
 
 }  // namespace
 
-void installPhysics(World& w);  // engine/components/Physics.cpp
-
-void installDefaultSystems(World& w) {
+void installEngineSystems(World& w) {
     w.addSystem(std::make_unique<InputSystem>());
     w.addSystem(std::make_unique<HostSystem>());
     installPhysics(w);

@@ -22,7 +22,7 @@ PROWL_COMPONENT(BulletStatusC) {
     r.field<&BulletStatusC::totalDamage>("totalDamage");
     r.field<&BulletStatusC::variance>("variance");
     r.field<&BulletStatusC::shooterTag>("shooterTag");
-    r.field<&BulletStatusC::shooter>("shooter");
+    r.field<&BulletStatusC::shooter>("shooter").filledAtRunTime("set by the attacker when it spawns the payload");
     r.field<&BulletStatusC::Popup>("Popup");
     r.field<&BulletStatusC::hitEffect>("hitEffect");
     r.field<&BulletStatusC::flinch>("flinch");

@@ -54,12 +54,13 @@ void HealthEnergy::update() {
 }
 
 PROWL_COMPONENT(HealthEnergy) {
-    r.field<&HealthEnergy::targetPlayer>("targetPlayer");
+    r.field<&HealthEnergy::targetPlayer>("targetPlayer")
+        .filledAtRunTime("found by tag, so the bars follow whichever animal plays");
     r.field<&HealthEnergy::healthSlider>("healthSlider");
     r.field<&HealthEnergy::energySlider>("energySlider");
     r.field<&HealthEnergy::hpText>("hpText");
     r.field<&HealthEnergy::mpText>("mpText");
-    r.field<&HealthEnergy::statusC>("statusC");
+    r.field<&HealthEnergy::statusC>("statusC").filledAtRunTime("the status of targetPlayer");
     r.field<&HealthEnergy::_maxHealth>("_maxHealth");
     r.field<&HealthEnergy::_maxEnergy>("_maxEnergy");
     r.field<&HealthEnergy::_health>("_health");

@@ -22,7 +22,7 @@ PROWL_COMPONENT(ShowEnemyHealthC) {
     r.field<&ShowEnemyHealthC::maxHp>("maxHp");
     r.field<&ShowEnemyHealthC::hp>("hp");
     r.field<&ShowEnemyHealthC::wait>("wait");
-    r.field<&ShowEnemyHealthC::target>("target");
+    r.field<&ShowEnemyHealthC::target>("target").filledAtRunTime("the last creature hit");
 }
 
 void ShowEnemyHealthC::GetHP(int mhealth, eng::GameObject* mon, std::string monName) {

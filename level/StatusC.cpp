@@ -8,6 +8,7 @@
 #include "engine/core/FieldTypes.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
+#include "engine/math/Mathf.h"
 #include "engine/math/Random.h"
 #include "engine/store/Stores.h"
 #include "level/Keys.h"
@@ -172,7 +173,7 @@ void StatusC::Death() {
         spawnDeathBody();
     } else if (t == "Enemy" || t == "innocent") {
         eng::destroy(&gameObject());
-        gameplay::Isdead = true;
+        ++gameplay::Isdead;
         spawnDeathBody();
     }
 }
@@ -181,11 +182,13 @@ void StatusC::Death() {
 // Experience and levels
 
 void StatusC::gainEXP(int gain) {
-    exp += gain;
+    // Sums pin at the top of the int range: a designer's huge gain never wraps a score negative.
+    exp = eng::mathf::addSaturated(exp, gain);
+    const int payment = eng::mathf::addSaturated(gain, kExpPaymentBonus);
     // Outside a level (no running mission controller) the score has nowhere to go, but
     // coins and experience are still paid.
-    if (gameplay::ins) gameplay::ins->lvlScore += gain + kExpPaymentBonus;
-    eng::funds().add(keys::Coins, gain + kExpPaymentBonus);
+    if (gameplay::ins) gameplay::ins->addScore(payment);
+    eng::funds().add(keys::Coins, payment);
     if (exp >= maxExp) {
         if (maxExp <= 0) {
             // maxExp never grows from 0, so levelling would never end.

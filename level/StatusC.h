@@ -1,9 +1,9 @@
 #pragma once
 // StatusC: the status of every fighting creature (the player's animals, enemies, allies,
 // pets, civilians). Hit payloads call OnDamage / OnMagicDamage; revives and items call
-// Heal; experience pickups call gainEXP. A death raises gameplay::Isdead (enemy or
-// innocent) or gameplay::playerdead (player), which the mission controller polls every
-// frame; gainEXP adds to the running controller's lvlScore (gameplay::ins). Status
+// Heal; experience pickups call gainEXP. A death adds one to gameplay::Isdead (enemy or
+// innocent) or raises gameplay::playerdead (player), which the mission controller polls
+// every frame; gainEXP adds to the running controller's lvlScore (gameplay::ins). Status
 // effects and buffs each live in one timed sequence bound to this component.
 
 #include <string>

@@ -6,13 +6,17 @@
 #include "engine/core/Statics.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
+#include "engine/store/Stores.h"
 #include "level/StatusC.h"
+#include "level/gameplay.h"
 
 namespace prowl {
 
 PROWL_COMPONENT(TeleporterC) {
     r.field<&TeleporterC::teleportToMap>("teleportToMap");
     r.field<&TeleporterC::spawnPointName>("spawnPointName");
+    r.field<&TeleporterC::ownedKey>("ownedKey");
+    r.field<&TeleporterC::lockedMessage>("lockedMessage");
     r.method<&TeleporterC::ChangeMap>("ChangeMap");
 }
 
@@ -25,10 +29,17 @@ bool TeleporterC::mapAllowed() const {
     return false;
 }
 
+bool TeleporterC::mapOpen() const {
+    if (ownedKey.empty() || eng::prefs().getInt(ownedKey, 0) == 1) return true;
+    eng::Log::info("TeleporterC on '" + gameObject().name() + "': '" + teleportToMap + "' is not owned");
+    if (gameplay* level = gameplay::ins.get()) level->ShowNotice(lockedMessage);
+    return false;
+}
+
 void TeleporterC::onTriggerEnter(eng::Collider& other) {
     eng::GameObject& who = other.gameObject();
     if (!who.compareTag("Player")) return;
-    if (!mapAllowed()) return;
+    if (!mapAllowed() || !mapOpen()) return;
     if (StatusC* st = who.getComponent<StatusC>()) st->spawnPointName = spawnPointName;
     else eng::Log::error("TeleporterC: player '" + who.name() + "' has no StatusC; its spawn point is not recorded");
     arrivalPoint = spawnPointName;
@@ -36,10 +47,10 @@ void TeleporterC::onTriggerEnter(eng::Collider& other) {
 }
 
 void TeleporterC::ChangeMap() {
-    if (mapAllowed()) eng::world().loadScene(teleportToMap);
+    if (mapAllowed() && mapOpen()) eng::world().loadScene(teleportToMap);
 }
 
+PROWL_STATIC(TeleporterC, arrivalPoint);
 PROWL_STATICS_RESET(TeleporterC, { TeleporterC::arrivalPoint.clear(); });
-PROWL_STATICS_KEEP(TeleporterC, { k.keep("arrivalPoint", TeleporterC::arrivalPoint); });
 
 }  // namespace prowl

@@ -1,6 +1,9 @@
 #include "level/gameplay.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <memory>
 
 #include "ai/AIfriendC.h"
 #include "ai/AIsetC.h"
@@ -9,6 +12,7 @@
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
+#include "engine/math/Mathf.h"
 #include "engine/store/Stores.h"
 #include "level/Keys.h"
 #include "level/StatusC.h"
@@ -30,10 +34,10 @@ void setText(const eng::Ref<eng::Text>& t, const std::string& s) {
 
 }  // namespace
 
-float gameplay::progressStep(int mission) {
+int gameplay::progressPercent(int mission) {
     for (const ProgressStep& s : kProgressSteps)
-        if (mission >= s.firstMission && mission <= s.lastMission) return s.step;
-    return 0.f;
+        if (mission >= s.firstMission && mission <= s.lastMission) return s.percent;
+    return 0;
 }
 
 std::span<const int> gameplay::missionEnemies(int mission) {
@@ -153,14 +157,22 @@ void gameplay::SetEnemies() {
 }
 
 void gameplay::update() {
-    if (Isdead) {
-        if (eng::Image* bar = lvlimg.get()) {
-            bar->setFillAmount(bar->fillAmount() + progressStep(Currentlevel));
-            setText(lvltxt, generalText(bar->fillAmount() * 100.f) + "%");
+    if (Isdead > 0) {
+        const int deaths = Isdead;
+        Isdead = 0;
+        kills = eng::mathf::addSaturated(kills, deaths);
+        // Every death is a kill: one step of the bar and its coins each.
+        for (int k = 0; k < deaths; ++k) {
+            addScore(kKillCoins);
+            eng::funds().add(keys::Coins, kKillCoins);
         }
-        lvlScore += kKillCoins;
-        eng::funds().add(keys::Coins, kKillCoins);
-        Isdead = false;
+        if (eng::Image* bar = lvlimg.get()) {
+            // Bar and text follow the kills made, so the text is the exact percentage (90, not
+            // the 90.00001 that adding the step up would give) and the bar fills at exactly 1.
+            const int64_t percent = std::min<int64_t>(100, static_cast<int64_t>(kills) * progressPercent(Currentlevel));
+            bar->setFillAmount(static_cast<float>(percent) / 100.f);
+            setText(lvltxt, std::to_string(percent) + "%");
+        }
     }
     if (lvlimg && lvlimg->fillAmount() >= 1.f && j == 0) {
         eng::Log::info(generalText(lvlimg->fillAmount()));
@@ -179,7 +191,7 @@ void gameplay::update() {
 eng::Routine gameplay::successwait() {
     co_await eng::Seconds(kSuccessDelay);
     requestInterstitial();
-    lvlScore += kSuccessCoins;
+    addScore(kSuccessCoins);
     setText(totalScoreSucces, std::to_string(lvlScore));
     eng::funds().add(keys::Coins, kSuccessCoins);
     refreshTotalScore();
@@ -196,10 +208,15 @@ eng::Routine gameplay::failwind() {
     TagPlayer(false);
 }
 
+void gameplay::storeNextMission() {
+    if (missionWon_ == 0) missionWon_ = Currentlevel;
+    eng::prefs().setInt(keys::Level, missionWon_ + 1);
+    Currentlevel = eng::prefs().getInt(keys::Level, 0);
+}
+
 void gameplay::CompleteMission() {
     eng::time().timeScale = 1.f;
-    eng::prefs().setInt(keys::Level, Currentlevel + 1);
-    Currentlevel = eng::prefs().getInt(keys::Level, 0);
+    storeNextMission();
     find = false;
     i = j = m = 0;
     eng::world().loadScene(eng::world().activeScene().name);
@@ -233,6 +250,11 @@ void gameplay::Restart() {
 }
 
 void gameplay::mainmenu() { eng::world().loadScene(kMainMenuBuildIndex); }
+
+void gameplay::CompleteMissionToMenu() {
+    storeNextMission();
+    mainmenu();
+}
 
 void gameplay::ifVideoWatched() {
     eng::prefs().setInt(keys::AttackCount, kVideoAttackCount);
@@ -286,10 +308,26 @@ void gameplay::RevivePlayer(bool useCash) {
 }
 
 void gameplay::DoubleReward() {
-    eng::funds().add(keys::Coins, lvlScore);
-    lvlScore *= 2;
+    if (lvlScore > 0) eng::funds().add(keys::Coins, lvlScore);
+    addScore(lvlScore);
     setText(totalScoreSucces, std::to_string(lvlScore));
 }
+
+void gameplay::DoubleRewardVideo() {
+    if (j == 0 || doubleRewardAsked_) return;
+    doubleRewardAsked_ = true;
+    // The video may end after this level is gone (next mission): the score it doubles is then
+    // paid straight to the coins. A repeated completion of the same video pays nothing more.
+    auto pay = [self = eng::Ref<gameplay>(this), paid = std::make_shared<bool>(false), score = lvlScore] {
+        if (*paid) return;
+        *paid = true;
+        if (gameplay* g = self.get()) g->DoubleReward();
+        else if (score > 0) eng::funds().add(keys::Coins, score);
+    };
+    AndroidTool::single().CallAdEvent(AndroidToolEnum::VideoClick, AndroidTool::AdCallBack(pay));
+}
+
+void gameplay::addScore(int amount) { lvlScore = eng::mathf::addSaturated(lvlScore, amount); }
 
 void gameplay::TipsClick() {
     requestInterstitial();
@@ -297,6 +335,17 @@ void gameplay::TipsClick() {
 }
 
 void gameplay::CloseTips() { setActive(TipsObj, false); }
+
+void gameplay::ShowNotice(std::string text) {
+    setText(infotxt, text);
+    setActive(infoCanvas, true);
+    startRoutine(hideNotice(++noticeSerial_));
+}
+
+eng::Routine gameplay::hideNotice(int serial) {
+    co_await eng::Seconds(kNoticeSeconds);
+    if (serial == noticeSerial_) setActive(infoCanvas, false);
+}
 
 PROWL_COMPONENT(gameplay) {
     r.field<&gameplay::TipsObj>("TipsObj");
@@ -311,9 +360,9 @@ PROWL_COMPONENT(gameplay) {
     r.field<&gameplay::totalScoreSucces>("totalScoreSucces");
     r.field<&gameplay::totalScorefail>("totalScorefail");
     r.field<&gameplay::indexscript>("indexscript");
-    r.field<&gameplay::human>("human");
+    r.field<&gameplay::human>("human").filledByTheScene();
     r.field<&gameplay::setTexture>("setTexture");
-    r.field<&gameplay::Enemy>("Enemy");
+    r.field<&gameplay::Enemy>("Enemy").filledByTheScene();
     r.field<&gameplay::Snake>("Snake");
     r.field<&gameplay::Success>("Success");
     r.field<&gameplay::fail>("fail");
@@ -333,6 +382,7 @@ PROWL_COMPONENT(gameplay) {
     r.field<&gameplay::m>("m");
     r.field<&gameplay::lvlScore>("lvlScore");
     r.field<&gameplay::skybox>("skybox");
+    r.field<&gameplay::kills>("kills");
     r.field<&gameplay::myTimer>("myTimer");
     r.field<&gameplay::EnemyLeft>("EnemyLeft");
     r.field<&gameplay::EnemyLefttext>("EnemyLefttext");
@@ -358,6 +408,7 @@ PROWL_COMPONENT(gameplay) {
     r.method<&gameplay::Resume>("Resume");
     r.method<&gameplay::Restart>("Restart");
     r.method<&gameplay::mainmenu>("mainmenu");
+    r.method<&gameplay::CompleteMissionToMenu>("CompleteMissionToMenu");
     r.method<&gameplay::ifVideoWatched>("ifVideoWatched");
     r.method<&gameplay::NowatchVideo>("NowatchVideo");
     r.method<&gameplay::GoToShop>("GoToShop");
@@ -366,8 +417,10 @@ PROWL_COMPONENT(gameplay) {
     r.method<&gameplay::videoWatched>("videoWatched");
     r.method<&gameplay::RevivePlayer>("RevivePlayer");
     r.method<&gameplay::DoubleReward>("DoubleReward");
+    r.method<&gameplay::DoubleRewardVideo>("DoubleRewardVideo");
     r.method<&gameplay::TipsClick>("TipsClick");
     r.method<&gameplay::CloseTips>("CloseTips");
+    r.method<&gameplay::ShowNotice>("ShowNotice");
     r.method<&gameplay::SetEnemies>("SetEnemies");
     r.method<&gameplay::rateWindow>("rateWindow");
     r.method<&gameplay::FuriousSnake>("FuriousSnake");
@@ -378,21 +431,19 @@ PROWL_COMPONENT(gameplay) {
     r.method<&gameplay::ShowAd>("ShowAd");
 }
 
+PROWL_STATIC(gameplay, Isdead);
+PROWL_STATIC(gameplay, playerdead);
+PROWL_STATIC(gameplay, find);
+PROWL_STATIC(gameplay, leaf);
+PROWL_STATIC(gameplay, ins);
+PROWL_STATIC(gameplay, restart);
 PROWL_STATICS_RESET(gameplay, {
-    gameplay::Isdead = false;
+    gameplay::Isdead = 0;
     gameplay::playerdead = false;
     gameplay::find = false;
     gameplay::leaf = false;
     gameplay::ins.reset();
     gameplay::restart = false;
-});
-PROWL_STATICS_KEEP(gameplay, {
-    k.keep("Isdead", gameplay::Isdead);
-    k.keep("playerdead", gameplay::playerdead);
-    k.keep("find", gameplay::find);
-    k.keep("leaf", gameplay::leaf);
-    k.keep("ins", gameplay::ins);
-    k.keep("restart", gameplay::restart);
 });
 
 }  // namespace prowl

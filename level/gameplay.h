@@ -1,10 +1,10 @@
 #pragma once
 // gameplay: the mission controller of a level scene. At start it shows the chosen animal
 // (preference "Player") and the mission's enemies from the fixed tables below; every
-// frame it consumes the death flags that StatusC raises (Isdead for an enemy or
-// civilian, playerdead for the player), turning kills into mission progress and coins
-// and starting the success (successwait) or failure (failwind) sequence. The rest are
-// the level panels' buttons, called by name.
+// frame it consumes what StatusC raises on a death (Isdead counts the enemies and
+// civilians that died, playerdead flags the player), turning every kill into mission
+// progress and coins and starting the success (successwait) or failure (failwind)
+// sequence. The rest are the level panels' buttons, called by name.
 //
 // Statics: Isdead/playerdead (raised by StatusC), find (mate found, read by the mating
 // behaviour), leaf, and ins, the running controller, through which StatusC adds
@@ -43,14 +43,14 @@ inline constexpr std::span<const int> kMissionEnemyTable[] = {kMission1Enemies, 
 inline constexpr int kWholeRosterFirstMission = 10;
 inline constexpr int kLastMission = 20;
 
-// Mission bar progress per kill; the bar is full (mission won) at 1.
+// Mission bar progress per kill, in percent of the bar; the bar is full (mission won) at 100.
 struct ProgressStep {
     int firstMission;
     int lastMission;
-    float step;
+    int percent;
 };
-inline constexpr ProgressStep kProgressSteps[] = {{1, 1, 0.8f}, {2, 2, 0.5f},  {3, 4, 0.3f},
-                                                  {5, 6, 0.2f}, {7, 14, 0.1f}, {15, 20, 0.05f}};
+inline constexpr ProgressStep kProgressSteps[] = {{1, 1, 80}, {2, 2, 50},  {3, 4, 30},
+                                                  {5, 6, 20}, {7, 14, 10}, {15, 20, 5}};
 
 class gameplay : public eng::Component {
 public:
@@ -70,8 +70,11 @@ public:
     static constexpr int kMainMenuBuildIndex = 1;
     static constexpr int kVideoRevive = 1;
     static constexpr int kVideoDoubleReward = 2;
+    static constexpr float kNoticeSeconds = 3.f;
 
-    static inline bool Isdead = false, playerdead = false, find = false, leaf = false;
+    // Deaths of enemies and civilians since the last frame: several in one frame each count.
+    static inline int Isdead = 0;
+    static inline bool playerdead = false, find = false, leaf = false;
     static inline eng::Ref<gameplay> ins;
     static inline bool restart = false;
 
@@ -109,7 +112,8 @@ public:
     int m = 0;
     int lvlScore = 0;
     bool skybox = true;
-    // Scene slots that no rule reads.
+    int kills = 0;  // runtime: enemies and civilians killed in this play-through
+    // Scene slots that no mission rule reads (infoCanvas and infotxt carry ShowNotice).
     float myTimer = 0;
     int EnemyLeft = 0;
     eng::Ref<eng::Text> EnemyLefttext;
@@ -130,8 +134,8 @@ public:
     eng::Ref<eng::GameObject> sky;
     float time = 0;
 
-    // Bar progress of one kill on this mission; 0 outside the table.
-    static float progressStep(int mission);
+    // Bar progress of one kill on this mission in percent; 0 outside the table.
+    static int progressPercent(int mission);
     // Roster indices a mission activates; missions 10–20 take the whole roster instead
     // (see activatesWholeRoster), every other number none.
     static std::span<const int> missionEnemies(int mission);
@@ -140,14 +144,22 @@ public:
     void start() override;
     void update() override;
 
+    // lvlScore grows by `amount`, pinned at the top of the int range instead of wrapping.
+    void addScore(int amount);
+
     eng::Routine successwait();
     eng::Routine failwind();
 
+    // Next mission: stores the mission after the one won and reloads the map. Pressed again
+    // before the reload (or after CompleteMissionToMenu) it stores the same number.
     void CompleteMission();
     void exit();
     void Resume();
     void Restart();
     void mainmenu();
+    // The success panel's main menu: a mission won stays won, so it stores what
+    // CompleteMission stores, then opens the main menu.
+    void CompleteMissionToMenu();
     void ifVideoWatched();
     void NowatchVideo();
     void GoToShop();
@@ -155,9 +167,15 @@ public:
     void WatchVideoForReviveAndReward(int val);
     void videoWatched(int val);
     void RevivePlayer(bool useCash);
+    // Pays the level score once more and doubles it, on every call.
     void DoubleReward();
+    // The success panel's double-reward control: asks the host for a rewarded video, once per
+    // win, and DoubleReward pays when the video has played to the end.
+    void DoubleRewardVideo();
     void TipsClick();
     void CloseTips();
+    // A short message to the player: infotxt shows `text` on infoCanvas for kNoticeSeconds.
+    void ShowNotice(std::string text);
     void SetEnemies();
     void rateWindow() {}
     void FuriousSnake() {}
@@ -174,6 +192,14 @@ private:
     void requestInterstitial();
     void refreshTotalScore();
     void showPlayHud(bool on);
+    // "Level" = the mission won + 1, the same number however often it is called.
+    void storeNextMission();
+
+    eng::Routine hideNotice(int serial);
+
+    bool doubleRewardAsked_ = false;
+    int noticeSerial_ = 0;  // the notice on show; an older one's timer leaves it up
+    int missionWon_ = 0;    // the mission whose win was stored; 0 until then
 };
 
 }  // namespace prowl

@@ -1,5 +1,6 @@
 #include "menus/FirstScript.h"
 
+#include "engine/core/FieldTypes.h"
 #include "engine/core/Statics.h"
 #include "engine/core/World.h"
 
@@ -7,8 +8,8 @@ namespace prowl {
 
 PROWL_COMPONENT(FirstScript) {}
 
+PROWL_STATIC(FirstScript, instance);
 PROWL_STATICS_RESET(FirstScript, { FirstScript::instance = nullptr; });
-PROWL_STATICS_KEEP(FirstScript, { k.keep("instance", FirstScript::instance); });
 
 void FirstScript::awake() {
     // A destroyed first object reads as empty, so a new one may take its place.

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/core/FieldTypes.h"
 #include "engine/core/Ref.h"
 
 namespace prowl {

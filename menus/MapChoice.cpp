@@ -1,5 +1,6 @@
 #include "menus/MapChoice.h"
 
+#include "engine/core/FieldTypes.h"
 #include "engine/core/World.h"
 #include "engine/store/Stores.h"
 #include "level/Keys.h"

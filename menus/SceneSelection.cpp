@@ -3,6 +3,7 @@
 #include "engine/core/FieldTypes.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
+#include "engine/math/Mathf.h"
 #include "engine/store/Stores.h"
 #include "level/Keys.h"
 
@@ -68,7 +69,11 @@ void SceneSelection::jungle() {
 }
 
 void SceneSelection::ifVideoWatched() {
-    eng::prefs().setInt(keys::Totalscore, scorecount + kVideoPoints);
+    // Counted from the score as stored now, so every reward of one visit is kept, and shown
+    // at once.
+    scorecount = eng::mathf::addSaturated(eng::prefs().getInt(keys::Totalscore), kVideoPoints);
+    eng::prefs().setInt(keys::Totalscore, scorecount);
+    if (scoretxt) scoretxt->text = std::to_string(scorecount);
     setActive(watchVideoPanel, false);
 }
 

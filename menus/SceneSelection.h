@@ -2,8 +2,8 @@
 // SceneSelection: the map-selection screen. The safari map is always open; the jungle map
 // costs kJunglePrice points of the map score ("Totalscore", not the coin balance) once and is
 // then open for good ("purchase", "ScoreMinus"). Too few points open a panel whose confirm
-// button grants kVideoPoints. Both maps store their choice under "SceneSelection" and open
-// scene number kMapScene of the build list. No statics.
+// button grants kVideoPoints on top of the stored score and shows the new score at once. Both maps store their choice
+// under "SceneSelection" and open scene number kMapScene of the build list. No statics.
 
 #include <string>
 

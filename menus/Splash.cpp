@@ -1,5 +1,6 @@
 #include "menus/Splash.h"
 
+#include "engine/core/FieldTypes.h"
 #include "engine/core/World.h"
 
 namespace prowl {

@@ -44,13 +44,11 @@ PROWL_COMPONENT(inappurchase) {
     r.method<&inappurchase::GotoHome>("GotoHome");
 }
 
+PROWL_STATIC(inappurchase, count);
+PROWL_STATIC(inappurchase, set);
 PROWL_STATICS_RESET(inappurchase, {
     inappurchase::count = 0;
     inappurchase::set = 0;
-});
-PROWL_STATICS_KEEP(inappurchase, {
-    k.keep("count", inappurchase::count);
-    k.keep("set", inappurchase::set);
 });
 
 namespace {

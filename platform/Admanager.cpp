@@ -16,7 +16,7 @@ void Admanager::awake() {
 
 PROWL_COMPONENT(Admanager) {}
 
+PROWL_STATIC(Admanager, Instance);
 PROWL_STATICS_RESET(Admanager, { Admanager::Instance.reset(); });
-PROWL_STATICS_KEEP(Admanager, { k.keep("Instance", Admanager::Instance); });
 
 }  // namespace prowl

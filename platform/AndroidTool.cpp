@@ -110,12 +110,28 @@ void AndroidTool::IniVersion() {
 
 void AndroidTool::CallAdEvent(AndroidToolEnum type, AdCallBack callBack) {
     actions[static_cast<int>(type)] = std::move(callBack);
+    ++openRequests_[static_cast<int>(type)];
     Ad1Func(type);
 }
 
 void AndroidTool::RemoveEvent(AndroidToolEnum type, const AdCallBack& callBack) {
     auto it = actions.find(static_cast<int>(type));
-    if (it != actions.end() && it->second == callBack) it->second = AdCallBack();
+    if (it != actions.end() && it->second == callBack) {
+        it->second = AdCallBack();
+        // Nothing is left to pay those requests with; a late answer must not pay a later one.
+        openRequests_.erase(static_cast<int>(type));
+    }
+}
+
+int AndroidTool::openRequests(AndroidToolEnum type) const {
+    auto it = openRequests_.find(static_cast<int>(type));
+    return it == openRequests_.end() ? 0 : it->second;
+}
+
+bool AndroidTool::acceptsHostMessage(std::string_view method) const {
+    for (std::string_view name : hostCallbacks)
+        if (name == method) return true;
+    return false;
 }
 
 std::string AndroidTool::GetVersion() { return eng::prefs().getString(keys::VersionNum, ""); }
@@ -142,10 +158,17 @@ void AndroidTool::AdSuccessCallBack(std::string iStr) {
         eng::Log::error("AdSuccessCallBack: no request with id " + std::to_string(*id));
         return;
     }
+    const char* name = androidToolEnumName(static_cast<AndroidToolEnum>(*id));
     if (!it->second) {
-        eng::Log::error(std::string("此委托没有数据") + androidToolEnumName(static_cast<AndroidToolEnum>(*id)));
+        eng::Log::error(std::string("此委托没有数据") + name);
         return;
     }
+    auto open = openRequests_.find(*id);
+    if (open == openRequests_.end() || open->second == 0) {
+        eng::Log::warning(std::string("AdSuccessCallBack: no open request ") + name + "; nothing is paid");
+        return;
+    }
+    if (--open->second == 0) openRequests_.erase(open);
     // A copy, so a callback that registers or removes entries does not pull itself away.
     AdCallBack run = it->second;
     run();
@@ -169,7 +192,7 @@ PROWL_COMPONENT(AndroidTool) {
     r.method<&AndroidTool::IniVersion>("IniVersion");
 }
 
+PROWL_STATIC(AndroidTool, _single);
 PROWL_STATICS_RESET(AndroidTool, { AndroidTool::_single.reset(); });
-PROWL_STATICS_KEEP(AndroidTool, { k.keep("_single", AndroidTool::_single); });
 
 }  // namespace prowl

@@ -10,18 +10,27 @@
 // (coins-for-video through CallAdEvent). Statics: `_single` (reset for tests), the
 // object name and the host method names.
 //
+// The host reaches only the callbacks in hostCallbacks (the engine delivers nothing else to
+// "AndroidObj"). A rewarded video pays once per request: each CallAdEvent opens one request
+// for its id, and a success answer runs the callback only while a request of that id is
+// open, closing it; an answer beyond those changes nothing and is logged. The callback
+// itself stays registered.
+//
 // Callback rule: a callback given to CallAdEvent may run seconds later, after the
 // scene that registered it has been unloaded (the bridge outlives every scene). Bind
 // only callbacks that stay valid then: a lambda over stores and statics, or a method
 // bound through AdCallBack::to(), which does nothing once its component is gone.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
+#include "engine/host/HostActivity.h"
 
 namespace eng {
 class GameObject;
@@ -34,7 +43,7 @@ enum class AndroidToolEnum { None = 0, VideoClick = 1 };
 
 const char* androidToolEnumName(AndroidToolEnum id);
 
-class AndroidTool : public eng::Component {
+class AndroidTool : public eng::Component, public eng::HostReceiver {
 public:
     // A parameterless callback with an identity, so RemoveEvent can tell whether the
     // entry still holds the very callback it was given (copies share the identity).
@@ -74,6 +83,8 @@ public:
     static inline const std::string gameVideo7 = "YinSiXieYi";
     static inline const std::string gameVideo8 = "LJOPPO";
     static inline const std::string Version = "Version";
+    // The host -> game messages.
+    static constexpr std::array<std::string_view, 2> hostCallbacks = {"AdSuccessCallBack", "SetVersion"};
 
     std::string evaluating = "EVALUATING";
     // One entry per AndroidToolEnum value; an empty callback means nothing registered.
@@ -103,6 +114,13 @@ public:
     // Host -> game, delivered by name to "AndroidObj".
     void AdSuccessCallBack(std::string iStr);
     void SetVersion(std::string channel);
+
+    bool acceptsHostMessage(std::string_view method) const override;
+    // Requests of `type` sent to the host and not answered yet.
+    int openRequests(AndroidToolEnum type) const;
+
+private:
+    std::map<int, int> openRequests_;
 };
 
 }  // namespace prowl

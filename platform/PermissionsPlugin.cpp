@@ -13,11 +13,11 @@ std::function<std::unique_ptr<PermissionsPlugin>()>& maker() {
 }
 }  // namespace
 
+PROWL_STATIC(PermissionsPlugin, runningOnAndroid);
 PROWL_STATICS_RESET(PermissionsPlugin, {
     PermissionsPlugin::runningOnAndroid = false;
     maker() = nullptr;
 });
-PROWL_STATICS_KEEP(PermissionsPlugin, { k.keep("runningOnAndroid", PermissionsPlugin::runningOnAndroid); });
 
 bool PermissionsPlugin::IsPermissionGranted(eng::HostActivity&, const std::string&) { return false; }
 

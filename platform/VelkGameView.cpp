@@ -20,7 +20,7 @@ void VelkGameView::start() {
 
 PROWL_COMPONENT(VelkGameView) {}
 
+PROWL_STATIC(VelkGameView, Skill);
 PROWL_STATICS_RESET(VelkGameView, { VelkGameView::Skill.reset(); });
-PROWL_STATICS_KEEP(VelkGameView, { k.keep("Skill", VelkGameView::Skill); });
 
 }  // namespace prowl

@@ -7,37 +7,7 @@
 
 namespace prowl {
 
-PROWL_COMPONENT(ARPGcameraC) {
-    r.field<&ARPGcameraC::target>("target");
-    r.field<&ARPGcameraC::targetBody>("targetBody");
-    r.field<&ARPGcameraC::targetHeight>("targetHeight");
-    r.field<&ARPGcameraC::distance>("distance");
-    r.field<&ARPGcameraC::maxDistance>("maxDistance");
-    r.field<&ARPGcameraC::minDistance>("minDistance");
-    r.field<&ARPGcameraC::xSpeed>("xSpeed");
-    r.field<&ARPGcameraC::ySpeed>("ySpeed");
-    r.field<&ARPGcameraC::yMinLimit>("yMinLimit");
-    r.field<&ARPGcameraC::yMaxLimit>("yMaxLimit");
-    r.field<&ARPGcameraC::zoomRate>("zoomRate");
-    r.field<&ARPGcameraC::rotationDampening>("rotationDampening");
-    r.field<&ARPGcameraC::x>("x");
-    r.field<&ARPGcameraC::y>("y");
-    r.field<&ARPGcameraC::aim>("aim");
-    r.field<&ARPGcameraC::aimAngle>("aimAngle");
-    r.field<&ARPGcameraC::lockOn>("lockOn");
-    // `hit` is a query result with a collider pointer; it is not data.
-    r.field<&ARPGcameraC::ragdol>("ragdol");
-    r.field<&ARPGcameraC::player>("player");
-}
-
-float ARPGcameraC::ClampAngle(float angle, float min, float max) { return followcam::clampAngle(angle, min, max); }
-
-void ARPGcameraC::start() {
-    eng::Vec3 e = transform().eulerAngles();
-    x = e.y;
-    y = e.x;
-    if (auto* body = getComponent<eng::Rigidbody>()) body->freezeRotation = true;
-}
+PROWL_COMPONENT(ARPGcameraC) { registerFollowCameraFields(r); }
 
 void ARPGcameraC::lateUpdate() {
     if (!followcam::focus(target, targetBody, ragdol, player)) return;

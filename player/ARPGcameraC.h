@@ -2,44 +2,19 @@
 // ARPGcameraC: the orbit follow camera of the player's animal. Drag and stick input turn it
 // freely around its target (yaw x, pitch y); AttackTriggerC sets target, targetBody and
 // lockOn when it is created, the skill cast locks it, SwitchAimModeC changes targetHeight.
-// Late every frame it runs the shared camera step (FollowCameraStep.h): focus on the player
-// or the prey being eaten or picked, body turn, placement in front of walls.
+// Its fields and start are FollowCamera's; late every frame it runs the shared camera step
+// (FollowCameraStep.h): focus on the player or the prey being eaten or picked, body turn,
+// placement in front of walls.
 
-#include "engine/components/Physics.h"
-#include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
-#include "engine/core/Ref.h"
-#include "engine/math/Quat.h"
+#include "player/FollowCamera.h"
 
 namespace prowl {
 
-class ARPGcameraC : public eng::Component {
+class ARPGcameraC : public FollowCamera {
 public:
-    eng::Ref<eng::GameObject> target;
-    eng::Ref<eng::GameObject> targetBody;
-    float targetHeight = 1.2f;
-    float distance = 4;
-    float maxDistance = 6;
-    float minDistance = 1;
-    float xSpeed = 250;
-    float ySpeed = 120;
-    float yMinLimit = -10;
-    float yMaxLimit = 70;
-    float zoomRate = 80;
-    float rotationDampening = 3;
-    float x = 20;
-    float y = 0;
-    eng::Quat aim;
-    float aimAngle = 8;
-    bool lockOn = false;
-    eng::RaycastHit hit;
-    eng::Ref<eng::GameObject> ragdol;
-    eng::Ref<eng::GameObject> player;
+    ARPGcameraC() : FollowCamera(250) {}
 
-    void start() override;
     void lateUpdate() override;
-
-    static float ClampAngle(float angle, float min, float max);
 };
 
 }  // namespace prowl

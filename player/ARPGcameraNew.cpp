@@ -12,36 +12,8 @@ static constexpr float kMouseStep = 0.04f;
 static constexpr float kStickDegreesPerFrame = 15 * 0.1f;  // full stick: 1.5 degrees a frame
 
 PROWL_COMPONENT(ARPGcameraNew) {
-    r.field<&ARPGcameraNew::target>("target");
-    r.field<&ARPGcameraNew::targetBody>("targetBody");
-    r.field<&ARPGcameraNew::targetHeight>("targetHeight");
-    r.field<&ARPGcameraNew::distance>("distance");
-    r.field<&ARPGcameraNew::maxDistance>("maxDistance");
-    r.field<&ARPGcameraNew::minDistance>("minDistance");
-    r.field<&ARPGcameraNew::xSpeed>("xSpeed");
-    r.field<&ARPGcameraNew::ySpeed>("ySpeed");
-    r.field<&ARPGcameraNew::yMinLimit>("yMinLimit");
-    r.field<&ARPGcameraNew::yMaxLimit>("yMaxLimit");
-    r.field<&ARPGcameraNew::zoomRate>("zoomRate");
-    r.field<&ARPGcameraNew::rotationDampening>("rotationDampening");
-    r.field<&ARPGcameraNew::heightDamping>("heightDamping");
-    r.field<&ARPGcameraNew::x>("x");
-    r.field<&ARPGcameraNew::y>("y");
-    r.field<&ARPGcameraNew::aim>("aim");
-    r.field<&ARPGcameraNew::aimAngle>("aimAngle");
-    r.field<&ARPGcameraNew::lockOn>("lockOn");
-    r.field<&ARPGcameraNew::ragdol>("ragdol");
-    r.field<&ARPGcameraNew::player>("player");
-    // `hit` is a query result with a collider pointer; it is not data.
-}
-
-float ARPGcameraNew::ClampAngle(float angle, float min, float max) { return followcam::clampAngle(angle, min, max); }
-
-void ARPGcameraNew::start() {
-    eng::Vec3 e = transform().eulerAngles();
-    x = e.y;
-    y = e.x;
-    if (auto* body = getComponent<eng::Rigidbody>()) body->freezeRotation = true;
+    registerFollowCameraFields(
+        r, [](eng::TypeBuilder<ARPGcameraNew>& own) { own.field<&ARPGcameraNew::heightDamping>("heightDamping"); });
 }
 
 void ARPGcameraNew::lateUpdate() {

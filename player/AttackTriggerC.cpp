@@ -65,13 +65,13 @@ PROWL_COMPONENT(AttackTriggerC) {
     r.field<&AttackTriggerC::skillAnimationSpeed>("skillAnimationSpeed");
     r.field<&AttackTriggerC::manaCost>("manaCost");
     r.field<&AttackTriggerC::hurt>("hurt");
-    r.field<&AttackTriggerC::info>("info");
+    r.field<&AttackTriggerC::info>("info").filledByTheScene();
     r.field<&AttackTriggerC::meleefwd>("meleefwd");
     r.field<&AttackTriggerC::isCasting>("isCasting");
     r.field<&AttackTriggerC::c>("c");
     r.field<&AttackTriggerC::conCombo>("conCombo");
-    r.field<&AttackTriggerC::Maincam>("Maincam");
-    r.field<&AttackTriggerC::MaincamPrefab>("MaincamPrefab");
+    r.field<&AttackTriggerC::Maincam>("Maincam").filledByTheScene();
+    r.field<&AttackTriggerC::MaincamPrefab>("MaincamPrefab").filledAtRunTime("a slot no rule reads");
     r.field<&AttackTriggerC::attackPointPrefab>("attackPointPrefab");
     r.field<&AttackTriggerC::str>("str");
     r.field<&AttackTriggerC::matk>("matk");
@@ -82,7 +82,7 @@ PROWL_COMPONENT(AttackTriggerC) {
     r.field<&AttackTriggerC::skillEquip>("skillEquip");
     r.field<&AttackTriggerC::knock>("knock");
     r.field<&AttackTriggerC::sound>("sound");
-    r.field<&AttackTriggerC::pet>("pet");
+    r.field<&AttackTriggerC::pet>("pet").filledAtRunTime("the pet summoned by the skill");
     r.field<&AttackTriggerC::Currentlevel>("Currentlevel");
     r.field<&AttackTriggerC::i>("i");
     r.method<&AttackTriggerC::attack>("attack");
@@ -390,7 +390,10 @@ void AttackTriggerC::Aiming() {
     auto* cam = Maincam->getComponent<eng::Camera>();
     if (!cam) return;
     eng::Ray ray = cam->viewportPointToRay({0.5f, 0.5f});
-    if (auto hit = eng::physics::raycast(ray.origin, ray.direction)) attackPoint->transform().lookAt(hit->point);
+    // The ray passes through the animal itself: from behind it, its own body is under the
+    // screen centre, and aiming at that would turn the attack point around.
+    if (auto hit = eng::physics::raycast(ray.origin, ray.direction, gameObject()))
+        attackPoint->transform().lookAt(hit->point);
     else attackPoint->transform().setRotation(Maincam->transform().rotation());
 }
 

@@ -208,10 +208,12 @@ void CharacterMotorC::step(float dt) {
     if (grounded) offset -= Vec3::up() * pushDown;
 
     cc->move(offset);
+    // Ground is what this move itself ran into. The ground a jump has just left is still within
+    // the controller's skin after the first step of the rise; counting it would land the animal
+    // at once and cut the jump to a hop.
     groundNormal = Vec3::zero();
-    for (const Vec3& n : cc->contactNormals())
+    for (const Vec3& n : cc->hitNormals())
         if (n.y > 0 && n.y > groundNormal.y) groundNormal = n;
-    if (cc->isGrounded() && cc->groundNormal().y > groundNormal.y) groundNormal = cc->groundNormal();
 
     Vec3 oldH(velocity.x, 0, velocity.z);
     movement.velocity = (tr.position() - lastPosition) / dt;

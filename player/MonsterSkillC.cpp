@@ -27,7 +27,7 @@ PROWL_COMPONENT(MonsterSkillC) {
     r.field<&MonsterSkillC::begin>("begin");
     r.field<&MonsterSkillC::onSkill>("onSkill");
     r.field<&MonsterSkillC::wait>("wait");
-    r.field<&MonsterSkillC::eff>("eff");
+    r.field<&MonsterSkillC::eff>("eff").filledAtRunTime("the effect spawned by the skill");
     r.field<&MonsterSkillC::skillSet>("skillSet");
 }
 

@@ -11,7 +11,7 @@ PROWL_COMPONENT(SnakeControlScript) {
     r.field<&SnakeControlScript::lookSmoother>("lookSmoother");
     r.field<&SnakeControlScript::anim>("anim");
     r.field<&SnakeControlScript::currentBaseState>("currentBaseState");
-    r.field<&SnakeControlScript::col>("col");
+    r.field<&SnakeControlScript::col>("col").filledAtRunTime("the snake's own collider");
 }
 
 void SnakeControlScript::start() {

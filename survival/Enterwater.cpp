@@ -8,8 +8,8 @@ namespace prowl {
 
 PROWL_COMPONENT(Enterwater) {}
 
+PROWL_STATIC(Enterwater, swim);
 PROWL_STATICS_RESET(Enterwater, { Enterwater::swim = false; });
-PROWL_STATICS_KEEP(Enterwater, { k.keep("swim", Enterwater::swim); });
 
 void Enterwater::onTriggerStay(eng::Collider& other) {
     if (other.gameObject().compareTag("Enemy")) swim = true;

@@ -14,17 +14,17 @@ namespace prowl {
 // Registration reaches the private toggles so traces can read them.
 struct InDenFields {
     static void add(eng::TypeBuilder<InDen>& r) {
-        r.field<&InDen::Playeranim>("Playeranim");
+        r.field<&InDen::Playeranim>("Playeranim").filledByTheScene("the level's animals");
         r.field<&InDen::sleepplayer>("sleepplayer");
         r.field<&InDen::stayFamily>("stayFamily");
         r.field<&InDen::Sit>("Sit");
-        r.field<&InDen::Mateanim>("Mateanim");
-        r.field<&InDen::Childanim>("Childanim");
-        r.field<&InDen::mate>("mate");
-        r.field<&InDen::child>("child");
-        r.field<&InDen::player>("player");
-        r.field<&InDen::pati>("pati");
-        r.field<&InDen::cfpp1>("cfpp1");
+        r.field<&InDen::Mateanim>("Mateanim").filledByTheScene("the level's animals");
+        r.field<&InDen::Childanim>("Childanim").filledByTheScene("the level's animals");
+        r.field<&InDen::mate>("mate").filledByTheScene("the level's animals");
+        r.field<&InDen::child>("child").filledByTheScene("the level's animals");
+        r.field<&InDen::player>("player").filledByTheScene("the level's animals");
+        r.field<&InDen::pati>("pati").filledByTheScene("the level's panels");
+        r.field<&InDen::cfpp1>("cfpp1").filledByTheScene("the level's panels");
         r.method<&InDen::sleep>("sleep");
         r.method<&InDen::stayinDen>("stayinDen");
         r.method<&InDen::SitinDen>("SitinDen");

@@ -14,14 +14,14 @@ namespace prowl {
 // Registration reaches the private runtime fields so traces can read them.
 struct eatgameplayFields {
     static void add(eng::TypeBuilder<eatgameplay>& r) {
-        r.field<&eatgameplay::ragdol>("ragdol");
-        r.field<&eatgameplay::player>("player");
+        r.field<&eatgameplay::ragdol>("ragdol").filledAtRunTime("the first body found each frame");
+        r.field<&eatgameplay::player>("player").filledAtRunTime("the player found each frame");
         r.field<&eatgameplay::anim>("anim");
         r.field<&eatgameplay::dist>("dist");
-        r.field<&eatgameplay::eatbtn>("eatbtn");
-        r.field<&eatgameplay::eatscript>("eatscript");
+        r.field<&eatgameplay::eatbtn>("eatbtn").filledByTheScene();
+        r.field<&eatgameplay::eatscript>("eatscript").filledAtRunTime("the scene's eat button, found at start");
         r.field<&eatgameplay::j>("j");
-        r.field<&eatgameplay::item>("item");
+        r.field<&eatgameplay::item>("item").filledAtRunTime("a slot no rule reads");
         r.field<&eatgameplay::level>("level");
         r.field<&eatgameplay::i>("i");
     }
@@ -29,6 +29,12 @@ struct eatgameplayFields {
 
 PROWL_COMPONENT(eatgameplay) { eatgameplayFields::add(r); }
 
+PROWL_STATIC(eatgameplay, end);
+PROWL_STATIC(eatgameplay, popshow);
+PROWL_STATIC(eatgameplay, eatenemy);
+PROWL_STATIC(eatgameplay, brokeEnemy);
+PROWL_STATIC(eatgameplay, deadEnemy);
+PROWL_STATIC(eatgameplay, Claws);
 PROWL_STATICS_RESET(eatgameplay, {
     eatgameplay::end = false;
     eatgameplay::popshow = false;
@@ -36,14 +42,6 @@ PROWL_STATICS_RESET(eatgameplay, {
     eatgameplay::brokeEnemy = false;
     eatgameplay::deadEnemy = false;
     eatgameplay::Claws = 0;
-});
-PROWL_STATICS_KEEP(eatgameplay, {
-    k.keep("end", eatgameplay::end);
-    k.keep("popshow", eatgameplay::popshow);
-    k.keep("eatenemy", eatgameplay::eatenemy);
-    k.keep("brokeEnemy", eatgameplay::brokeEnemy);
-    k.keep("deadEnemy", eatgameplay::deadEnemy);
-    k.keep("Claws", eatgameplay::Claws);
 });
 
 void eatgameplay::start() {

@@ -9,8 +9,8 @@
 namespace prowl {
 
 PROWL_COMPONENT(energy) {}
+PROWL_STATIC(energy, fuel);
 PROWL_STATICS_RESET(energy, { energy::fuel = false; });
-PROWL_STATICS_KEEP(energy, { k.keep("fuel", energy::fuel); });
 
 void energy::start() { fuel = false; }
 

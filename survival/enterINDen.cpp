@@ -9,8 +9,8 @@ namespace prowl {
 
 PROWL_COMPONENT(enterINDen) {}
 
+PROWL_STATIC(enterINDen, denEntrance);
 PROWL_STATICS_RESET(enterINDen, { enterINDen::denEntrance = false; });
-PROWL_STATICS_KEEP(enterINDen, { k.keep("denEntrance", enterINDen::denEntrance); });
 
 void enterINDen::onTriggerEnter(eng::Collider& other) {
     if (other.gameObject().compareTag("Player")) denEntrance = true;

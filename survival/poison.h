@@ -1,7 +1,8 @@
 #pragma once
-// poison: a poisonous trigger volume. The player's animal dies on contact: it is
-// replaced by the body of its current skin and the failure panel opens at once. This
-// bypasses StatusC and the mission controller's own failure handling.
+// poison: a poisonous trigger volume. The player's animal dies on contact: its status
+// drops to 0 health and dead, it is replaced by the body of its current skin, set down just
+// clear of the bog (where a revive brings it back) and the failure panel opens at once. This
+// bypasses StatusC::Death and the mission controller's own failure handling.
 
 #include <vector>
 

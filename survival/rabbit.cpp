@@ -7,8 +7,8 @@ namespace prowl {
 
 PROWL_COMPONENT(rabbit) { r.field<&rabbit::rabbitRag>("rabbitRag"); }
 
+PROWL_STATIC(rabbit, on);
 PROWL_STATICS_RESET(rabbit, { rabbit::on = false; });
-PROWL_STATICS_KEEP(rabbit, { k.keep("on", rabbit::on); });
 
 void rabbit::update() {
     if (on && rabbitRag) rabbitRag->setActive(true);

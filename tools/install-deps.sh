@@ -1,20 +1,31 @@
 #!/usr/bin/env bash
 # Install the Debian packages named on the command line that are not installed yet.
 #   tools/install-deps.sh g++ cmake ninja-build
-# "@desktop" stands for what the desktop front end needs to build, run and be tested.
+# "@desktop" stands for what the desktop front end needs to build, run and be tested,
+# "@web" for what the web build needs to build, be served and be tested.
 # Silent when everything is already there. Needs root or password-less sudo;
 # otherwise prints the command to run and exits 1.
 set -euo pipefail
 
-# The desktop front end: window, GL (Mesa's software renderer under Xvfb), UI, PNG writing,
-# its font, and the virtual X server its tests run in.
-desktop_packages=(pkg-config libsdl2-dev libgl-dev libgl1-mesa-dri libimgui-dev libstb-dev
+# The desktop front end: window, GL (Mesa's software renderer under Xvfb), font baking and
+# PNG writing (stb), its font, and the virtual X server its tests run in.
+desktop_packages=(pkg-config libsdl2-dev libgl-dev libgl1-mesa-dri libstb-dev
                   fonts-dejavu-core xvfb xauth)
+
+# The web build: the WebAssembly toolchain, the acorn its JavaScript optimizer loads, and the
+# headless browser its tests drive from node (with a driver npm installs), with a font for the
+# page's screenshots. node and npm are asked for only when the machine has none: a node from
+# another source must not be replaced by Debian's.
+web_packages=(emscripten node-acorn chromium fonts-dejavu-core)
 
 packages=()
 for pkg in "$@"; do
     if [[ "$pkg" == "@desktop" ]]; then
         packages+=("${desktop_packages[@]}")
+    elif [[ "$pkg" == "@web" ]]; then
+        packages+=("${web_packages[@]}")
+        command -v node >/dev/null 2>&1 || packages+=(nodejs)
+        command -v npm >/dev/null 2>&1 || packages+=(npm)
     else
         packages+=("$pkg")
     fi

@@ -2,12 +2,16 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 
+#include "engine/log/Log.h"
 #include "engine/store/PrefsStore.h"
 
 namespace prowl::cli {
@@ -83,6 +87,63 @@ std::string rangeText(const Range<T>& r) {
     return {};
 }
 
+// Reads a number the way std::from_chars does for a double: the longest prefix of
+// [first, last) that is a decimal ("-1.5e3", ".5", "7."), an infinity or a NaN, with the end
+// of that prefix, invalid_argument when there is none and result_out_of_range beyond a
+// double or below its smallest step. Not every standard library has from_chars for floating
+// types; the value comes from strtod, which rounds correctly everywhere (the programs never
+// change the "C" locale).
+std::from_chars_result readDecimal(const char* first, const char* last, double& out) {
+    const char* p = first;
+    if (p != last && *p == '-') ++p;
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    auto skipDigits = [&](const char*& q) {
+        const char* from = q;
+        while (q != last && isDigit(*q)) ++q;
+        return q != from;
+    };
+    auto word = [&](std::string_view w) {
+        if (static_cast<size_t>(last - p) < w.size()) return false;
+        for (size_t i = 0; i < w.size(); ++i)
+            if ((p[i] | 0x20) != w[i]) return false;
+        return true;
+    };
+    const char* stop = p;
+    if (word("infinity")) {
+        stop = p + 8;
+    } else if (word("inf")) {
+        stop = p + 3;
+    } else if (word("nan")) {
+        stop = p + 3;
+        const char* q = stop;
+        if (q != last && *q == '(') {
+            ++q;
+            while (q != last && (isDigit(*q) || ((*q | 0x20) >= 'a' && (*q | 0x20) <= 'z') || *q == '_')) ++q;
+            if (q != last && *q == ')') stop = q + 1;
+        }
+    } else {
+        bool whole = skipDigits(stop);
+        bool fraction = false;
+        if (stop != last && *stop == '.') {
+            const char* q = stop + 1;
+            fraction = skipDigits(q);
+            if (whole || fraction) stop = q;
+        }
+        if (!whole && !fraction) return {first, std::errc::invalid_argument};
+        if (stop != last && (*stop == 'e' || *stop == 'E')) {
+            const char* q = stop + 1;
+            if (q != last && (*q == '+' || *q == '-')) ++q;
+            if (skipDigits(q)) stop = q;
+        }
+    }
+    const std::string number(first, stop);
+    errno = 0;
+    const double v = std::strtod(number.c_str(), nullptr);
+    if (errno == ERANGE && (std::isinf(v) || v == 0)) return {stop, std::errc::result_out_of_range};
+    out = v;
+    return {stop, std::errc()};
+}
+
 template <class T>
 bool inRange(T v, const Range<T>& r) {
     bool aboveLow = r.lowExcluded ? v > r.low : v >= r.low;
@@ -97,7 +158,7 @@ bool readAny(const std::string& text, T& out, const Range<T>& range, std::string
     T v{};
     if constexpr (std::is_floating_point_v<T>) {
         double d = 0;
-        got = std::from_chars(text.data(), end, d);
+        got = readDecimal(text.data(), end, d);
         if (got.ec == std::errc() && !std::isfinite(d))
             got.ec = std::isnan(d) ? std::errc::invalid_argument : std::errc::result_out_of_range;
         if (got.ec == std::errc() && std::fabs(d) > double(std::numeric_limits<T>::max()))
@@ -201,6 +262,19 @@ CommandLine::CommandLine(std::string program, std::string about, SharedOptions& 
         "store channel the simulated host reports: Vivo, Oppo or Other (default Other)");
     number("--video-seconds,--video-delay", "S", o.videoSeconds, Range<float>{0},
            "seconds a rewarded video plays before it pays, 0 or more (default: prowl 2, prowl-desktop 5)");
+    text("--log", "FILE", o.log, "also write the game's log to FILE (from --log-level on, default info)");
+    value(
+        "--log-level", "LEVEL",
+        [&o](const std::string& v) {
+            eng::LogLevel level{};
+            if (!eng::logLevelFromName(v, level)) return "must be debug, info, warning or error, got '" + v + "'";
+            o.logLevel = level;
+            return std::string();
+        },
+        "lowest level of the --log file: debug, info, warning or error; without --log, of what the console "
+        "shows (default warning)");
+    text("--host-log", "FILE", o.hostLog,
+         "write every call to the host and every answer it sends back as JSON lines to FILE");
     flag("--resume", o.resume, true,
          "carry on the mission the data folder's journal holds where the game stopped (killed, crashed or "
          "quit), paused on that frame; without one, or when it is refused, start as usual");

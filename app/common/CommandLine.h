@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/log/LogLevel.h"
+
 namespace prowl::cli {
 
 // Below this a frame advances the game so little that a run never gets anywhere.
@@ -34,8 +36,11 @@ struct SharedOptions {
     std::vector<std::pair<std::string, std::string>> prefs;  // KEY=VALUE in the order given
     std::optional<int> coins;
     std::string channel = "Other";
-    float videoSeconds = 2.f;  // until a rewarded video pays
-    bool resume = false;       // carry on the unfinished level of the data folder's journal
+    float videoSeconds = 2.f;               // until a rewarded video pays
+    std::string log;                        // the game's log also goes to this file
+    std::optional<eng::LogLevel> logLevel;  // the file's minimum; the console's without a file
+    std::string hostLog;                    // every host call and answer as JSON lines
+    bool resume = false;                    // carry on the unfinished level of the data folder's journal
 };
 
 // Accepted values of a number: from `low` to `high`; `lowExcluded` makes it "more than low".

@@ -15,6 +15,7 @@
 #include "app/desktop/ToneMixer.h"
 #include "app/desktop/UiPass.h"
 #include "app/desktop/WorldRenderer.h"
+#include "engine/EngineSystems.h"
 #include "engine/audio/Listener.h"
 #include "engine/components/Animation.h"
 #include "engine/components/Camera.h"
@@ -35,6 +36,14 @@
 #include "menus/guimenu.h"
 
 namespace desk {
+
+namespace {
+
+// Controller buttons share the "key holding a UI control" slot with keys: keycodes are
+// positive, controller buttons count down from -1.
+int controllerKey(int button) { return -1 - button; }
+
+}  // namespace
 
 uint32_t Capture::at(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height) return 0;
@@ -85,7 +94,7 @@ bool DesktopApp::boot(std::string& error) {
     renderer_ = std::make_unique<WorldRenderer>();
     if (!renderer_->init(error)) return false;
     uiPass_ = std::make_unique<UiPass>();
-    if (!uiPass_->init(window_, gl_, error)) return false;
+    if (!uiPass_->init(error)) return false;
     if (opt_.audio) {
         audio_ = std::make_unique<SdlAudioOut>();
         audio_->open();
@@ -97,11 +106,14 @@ bool DesktopApp::boot(std::string& error) {
     if (opt_.coins) eng::funds().add("coins", *opt_.coins - eng::funds().balance("coins"));
 
     // The host answers adverts through the overlay screens.
+    auto stamp = [this] {
+        return world_ ? std::pair<int64_t, double>{world_->time().frameCount, world_->time().unscaledTime}
+                      : std::pair<int64_t, double>{0, 0.0};
+    };
+    if (!logs_.open(opt_, stamp, error)) return false;
     eng::SimulatedHost::Config cfg;
     cfg.channel = opt_.channel;
-    auto host = std::make_unique<eng::SimulatedHost>(cfg);
-    overlay_.attach(*host, opt_.videoSeconds);
-    eng::setHost(std::move(host));
+    installHost(cfg);
     // The game hears of a video's end at its next frame; the journal keeps it for that frame.
     overlay_.onAnswer = [this](const std::string& id, bool complete) {
         fed_ << "@host " << gameFrames_ + 1 << (complete ? " complete " : " cancel ") << id << '\n';
@@ -112,7 +124,9 @@ bool DesktopApp::boot(std::string& error) {
     eng::Random::global().setSeed(seed_);
 
     pad_.visible = opt_.showPad;
+    touchControls_ = opt_.touchControls;
     world_ = std::make_unique<eng::World>();
+    eng::installEngineSystems(*world_);
     feed_ = std::make_unique<prowl::headless::InputFeed>(*world_);
     feed_->setRecording(&fed_);
     input_.feedThrough(feed_.get());
@@ -126,17 +140,8 @@ bool DesktopApp::boot(std::string& error) {
 }
 
 bool DesktopApp::bootContent(std::string& error) {
-    namespace fs = std::filesystem;
     eng::Content& c = eng::content();
     c.setRoot(opt_.content);
-    std::error_code ec;
-    if (!fs::exists(fs::path(opt_.content) / "build.json", ec)) {
-        eng::Log::warning("desktop: " + opt_.content + "/build.json not found; showing a demo world");
-        notice_ = "No build list in " + opt_.content + "/: a demo world";
-        noticeUntil_ = 1e30;
-        buildFallbackScene();
-        return true;
-    }
     if (!c.loadBuildList(error) || !c.loadResources(error)) return false;
     if (c.buildList().empty()) {
         error = opt_.content + "/build.json lists no scenes";
@@ -149,7 +154,11 @@ bool DesktopApp::bootContent(std::string& error) {
     settings.contentVersion = contentVersion_;
     settings.seed = seed_;
     settings.fixedDt = opt_.dt;
-    settings.host = {{"channel", opt_.channel}, {"videoDelay", 2.0}, {"videosComplete", true}, {"manualVideos", true}};
+    const eng::SimulatedHost::Config& host = hl::simulatedHost()->config();
+    settings.host = {{"channel", host.channel},
+                     {"videoDelay", host.videoDelay},
+                     {"videosComplete", host.videosComplete},
+                     {"manualVideos", host.manualVideos}};
     journalFile_ = eng::DataDir::get() / hl::kJournalFileName;
     journal_ = std::make_unique<hl::JournalRecorder>(journalFile_, settings);
     journal_->attach(*world_);
@@ -170,13 +179,23 @@ void DesktopApp::installHooks() {
     prowl::ResumeOffer::onResume = [this] { resumeAsked_ = true; };
 }
 
+void DesktopApp::installHost(const eng::SimulatedHost::Config& config) {
+    auto host = std::make_unique<eng::SimulatedHost>(config);
+    overlay_.attach(*host, opt_.videoSeconds, opt_.showInterstitials);
+    logs_.installHost(std::move(host));
+}
+
+void DesktopApp::notice(const std::string& text, double seconds) {
+    notice_ = text;
+    noticeUntil_ = world_->time().unscaledTime + seconds;
+}
+
 void DesktopApp::openJournal() {
     namespace hl = prowl::headless;
     hl::OpenJournal open = hl::readJournal(eng::systemFileOps(), journalFile_, contentVersion_);
     if (open.status == hl::OpenJournal::Status::Refused) {
         hl::setJournalAside(eng::systemFileOps(), journalFile_, open.reason);
-        notice_ = "An unfinished mission cannot be resumed: " + open.reason;
-        noticeUntil_ = world_->time().unscaledTime + 10;
+        notice("An unfinished mission cannot be resumed: " + open.reason, 10);
         return;
     }
     if (open.status != hl::OpenJournal::Status::Usable) return;
@@ -185,7 +204,7 @@ void DesktopApp::openJournal() {
 }
 
 void DesktopApp::replaceWorld() {
-    pressedUi_ = {};
+    releaseControl(false);
     pressedWorld_ = false;
     input_.releaseAll();
     fed_.str({});
@@ -212,7 +231,7 @@ void DesktopApp::showProgress(const std::string& title, double fraction) {
     glViewport(0, 0, drawW_, drawH_);
     glClearColor(0.05f, 0.05f, 0.08f, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    uiPass_->begin();
+    uiPass_->begin(drawW_, drawH_);
     uiPass_->drawProgress(title, static_cast<float>(fraction), drawW_, drawH_, fit_.scale);
     uiPass_->end();
     SDL_GL_SwapWindow(window_);
@@ -227,7 +246,7 @@ void DesktopApp::resumeJournal() {
     const std::string title = "Resuming mission " + std::to_string(open.data.mission);
     bool resumed = false;
     if (open.status == hl::OpenJournal::Status::Usable) {
-        // The rebuilt level gets a host of its own, which the advert screens then serve.
+        // The rebuilt level talks to a host of its own, which the advert screens then serve.
         overlay_.detach();
         replaceWorld();
         const hl::JournalData& data = open.data;
@@ -235,7 +254,7 @@ void DesktopApp::resumeJournal() {
         death_.setState(data.header.value("frontEnd", nlohmann::json::object()).value("death", nlohmann::json()));
         showProgress(title, 0);
         resumed = hl::resumeLevel(
-            *world_, *feed_, *journal_, data,
+            *world_, *feed_, *journal_, data, [this](const eng::SimulatedHost::Config& c) { installHost(c); },
             [&](const hl::JournalReplay& replay) {
                 gameFrames_ = replay.frame();
                 fed_.str({});
@@ -243,7 +262,6 @@ void DesktopApp::resumeJournal() {
                 showProgress(title, static_cast<double>(replay.frame() - data.startFrame) / span);
             },
             why);
-        if (auto* host = dynamic_cast<eng::SimulatedHost*>(&eng::host())) overlay_.attach(*host, opt_.videoSeconds);
     }
     prowl::ResumeOffer::offered = 0;
     if (resumed) {
@@ -256,14 +274,18 @@ void DesktopApp::resumeJournal() {
     eng::Log::error("desktop: the journal " + journalFile_.string() + " is refused: " + why);
     hl::setJournalAside(eng::systemFileOps(), journalFile_, why);
     // Back to the start of the game, the saved progress as it was.
+    if (!hl::simulatedHost()) {
+        eng::SimulatedHost::Config cfg;
+        cfg.channel = opt_.channel;
+        installHost(cfg);
+    }
     replaceWorld();
     const std::string first = eng::content().buildList().front();
     std::string error;
     if (!world_->loadSceneNow(first, &error)) eng::Log::error("desktop: cannot load scene '" + first + "': " + error);
     journal_->afterFrame(*world_, gameFrames_, *feed_);
     feed_->beginFrame(gameFrames_ + 1, world_->time().unscaledTime);
-    notice_ = "The unfinished mission could not be resumed: " + why;
-    noticeUntil_ = world_->time().unscaledTime + 10;
+    notice("The unfinished mission could not be resumed: " + why, 10);
 }
 
 void DesktopApp::afterGameFrame() {
@@ -294,8 +316,7 @@ void DesktopApp::startReplay() {
     hl::JournalData data;
     std::string error;
     if (!hl::JournalData::parse(journal_->text(), data, error, gameFrames_)) {
-        notice_ = "The replay cannot be made: " + error;
-        noticeUntil_ = world_->time().unscaledTime + 6;
+        notice("The replay cannot be made: " + error, 6);
         return;
     }
     input_.releaseAll();
@@ -304,8 +325,7 @@ void DesktopApp::startReplay() {
         replay_->begin(error, [this](double fraction) { showProgress("Preparing the replay", fraction); });
     if (!ready) {
         replay_.reset();
-        notice_ = "The replay cannot be made: " + error;
-        noticeUntil_ = world_->time().unscaledTime + 6;
+        notice("The replay cannot be made: " + error, 6);
         return;
     }
     replayClock_ = 0;
@@ -331,72 +351,12 @@ void DesktopApp::replayStep(float real) {
     }
 }
 
-// A small world to walk about in while the game's scenes are not there.
-void DesktopApp::buildFallbackScene() {
-    eng::World& w = *world_;
-    w.newScene("Demo");
-    auto& ground = w.createObject("Ground");
-    auto& hf = ground.addComponent<eng::HeightFieldCollider>();
-    hf.cols = hf.rows = 41;
-    hf.cellSize = 2;
-    for (int r = 0; r < hf.rows; ++r)
-        for (int c = 0; c < hf.cols; ++c) hf.heights.push_back(1.5f * std::sin(c * 0.3f) * std::cos(r * 0.25f));
-    ground.transform().setPosition({-40, 0, -40});
-    auto& cam = w.createObject("Main Camera");
-    cam.setTag("MainCamera");
-    cam.addComponent<eng::Camera>();
-    cam.transform().setPosition({0, 5, -14});
-    cam.transform().lookAt({0, 0, 0});
-    const char* clips[] = {"Idle", "Walk", "Attack", "Eat", "Sleep", "Swim"};
-    for (int i = 0; i < 6; ++i) {
-        auto& a = w.createObject(std::string("Creature") + clips[i]);
-        // Side on to the camera, so what each one does shows.
-        a.transform().setPosition({-10.f + 4.f * i, 0.9f, 0});
-        a.transform().setRotation(eng::Quat::euler(0, 90, 0));
-        auto& shape = a.addComponent<eng::PrimitiveShape>();
-        eng::Color fur{0.5f + 0.08f * i, 0.35f, 0.2f, 1};
-        shape.parts = {
-            {eng::ShapePart::Kind::Capsule, {0, 0.2f, 0}, {0.9f, 1.8f, 0.9f}, {90, 0, 0}, fur, "body"},
-            {eng::ShapePart::Kind::Sphere, {0, 0.55f, 1.0f}, {0.6f, 0.6f, 0.6f}, {}, fur, "head"},
-            {eng::ShapePart::Kind::Box, {0.3f, -0.5f, 0.5f}, {0.2f, 0.7f, 0.2f}, {}, fur, "leg"},
-            {eng::ShapePart::Kind::Box, {-0.3f, -0.5f, 0.5f}, {0.2f, 0.7f, 0.2f}, {}, fur, "leg"},
-            {eng::ShapePart::Kind::Box, {0.3f, -0.5f, -0.5f}, {0.2f, 0.7f, 0.2f}, {}, fur, "leg"},
-            {eng::ShapePart::Kind::Box, {-0.3f, -0.5f, -0.5f}, {0.2f, 0.7f, 0.2f}, {}, fur, "leg"},
-        };
-        auto& an = a.addComponent<eng::Animation>();
-        an.clip = eng::makeClip(clips[i], 1.2f);
-        an.clips = {an.clip};
-        an.addClip(an.clip);  // the object is live already: its clip player woke up empty
-        an.play();
-        auto& cc = a.addComponent<eng::CharacterController>();
-        cc.height = 1.6f;
-        cc.center = {0, -0.1f, 0};
-        cc.radius = 0.5f;
-    }
-    auto& canvas = w.createObject("Canvas");
-    canvas.addComponent<eng::Canvas>();
-    auto& label = w.createObject("Title");
-    label.transform().setParent(&canvas.transform());
-    auto& lr = label.addComponent<eng::UIRect>();
-    lr.anchor = {0.5f, 0};
-    lr.pivot = {0.5f, 0};
-    lr.position = {0, 70};
-    lr.size = {900, 50};
-    auto& lt = label.addComponent<eng::Text>();
-    lt.text = "Prowl - press F1 for the controls";
-    lt.fontSize = 34;
-}
-
 void DesktopApp::setFocus(bool focused) {
     if (!opt_.focusPause) return;
     if (!focused && !focusLost_) {
         focusLost_ = true;
         input_.releaseAll();
-        if (pressedUi_) {
-            if (eng::GameObject* o = pressedUi_.get())
-                feed_->apply({prowl::headless::InputEvent::Kind::PointerUp, prowl::headless::objectPath(*o), 0});
-            pressedUi_ = {};
-        }
+        releaseControl(false);
         pad_.active = -1;
         input_.setPadStick(0, 0);
         eng::flushStores();
@@ -440,28 +400,52 @@ void DesktopApp::handle(const SDL_Event& e) {
             break;
         case SDL_KEYDOWN: {
             SDL_Keycode k = e.key.keysym.sym;
+            const bool enter = k == SDLK_RETURN || k == SDLK_KP_ENTER;
             if (!e.key.repeat) {
                 if (k == SDLK_F1) {
                     help_ = !help_;
                     break;
                 }
                 if (k == SDLK_F2) {
-                    pad_.visible = !pad_.visible;
+                    touchControls_ = !touchControls_;
                     break;
                 }
-                if (k == SDLK_F11 || (k == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT))) {
+                if (k == SDLK_F11 || (enter && (e.key.keysym.mod & KMOD_ALT))) {
                     toggleFullscreen();
                     break;
                 }
-                if (k == SDLK_ESCAPE && help_) {
-                    help_ = false;
+                if (k == SDLK_ESCAPE) {
+                    back();
                     break;
                 }
             }
-            if (!help_ && !overlay_.active() && !focusLost_) input_.handle(e);
+            if (focusLost_) break;
+            const bool menu = menuMode();
+            if (k == SDLK_TAB) {
+                if (!help_ && !overlay_.active())
+                    nav_.move(ui_, (e.key.keysym.mod & KMOD_SHIFT) ? NavMove::Previous : NavMove::Next);
+                break;
+            }
+            if (enter || (menu && k == SDLK_SPACE)) {
+                if (!e.key.repeat) uiPressKey(k, true);
+                break;
+            }
+            if (menu && !help_ && !overlay_.active()) {
+                if (k == SDLK_LEFT || k == SDLK_RIGHT || k == SDLK_UP || k == SDLK_DOWN) {
+                    nav_.move(ui_, k == SDLK_LEFT    ? NavMove::Left
+                                   : k == SDLK_RIGHT ? NavMove::Right
+                                   : k == SDLK_UP    ? NavMove::Up
+                                                     : NavMove::Down);
+                    break;
+                }
+            }
+            if (!help_ && !overlay_.active()) input_.handle(e);
             break;
         }
-        case SDL_KEYUP: input_.handle(e); break;
+        case SDL_KEYUP:
+            if (uiKey_ && e.key.keysym.sym == uiKey_) uiPressKey(uiKey_, false);
+            input_.handle(e);
+            break;
         case SDL_MOUSEBUTTONDOWN: pointerDown(e.button.button, {e.button.x * sx, e.button.y * sy}); break;
         case SDL_MOUSEBUTTONUP: pointerUp(e.button.button, {e.button.x * sx, e.button.y * sy}); break;
         case SDL_MOUSEMOTION:
@@ -471,7 +455,7 @@ void DesktopApp::handle(const SDL_Event& e) {
             if (!overlay_.active() && !help_) input_.wheel(static_cast<float>(e.wheel.y));
             break;
         case SDL_FINGERDOWN:
-            pad_.visible = true;  // a touch screen: show the pad (its mouse events follow)
+            touchControls_ = true;  // a touch screen: show the touch controls (its mouse events follow)
             break;
         case SDL_CONTROLLERDEVICEADDED:
             if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) pads_.push_back(c);
@@ -484,11 +468,43 @@ void DesktopApp::handle(const SDL_Event& e) {
                     break;
                 }
             break;
-        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONDOWN: {
+            if (focusLost_) break;
+            const auto b = static_cast<SDL_GameControllerButton>(e.cbutton.button);
+            const int key = controllerKey(b);
+            if (b == SDL_CONTROLLER_BUTTON_START) {
+                back();
+                break;
+            }
+            if (menuMode() || overlay_.active()) {
+                if (b == SDL_CONTROLLER_BUTTON_A) {
+                    uiPressKey(key, true);
+                    break;
+                }
+                if (b == SDL_CONTROLLER_BUTTON_B) {
+                    back();
+                    break;
+                }
+                if (b == SDL_CONTROLLER_BUTTON_DPAD_LEFT || b == SDL_CONTROLLER_BUTTON_DPAD_RIGHT ||
+                    b == SDL_CONTROLLER_BUTTON_DPAD_UP || b == SDL_CONTROLLER_BUTTON_DPAD_DOWN) {
+                    if (!overlay_.active())
+                        nav_.move(ui_, b == SDL_CONTROLLER_BUTTON_DPAD_LEFT    ? NavMove::Left
+                                       : b == SDL_CONTROLLER_BUTTON_DPAD_RIGHT ? NavMove::Right
+                                       : b == SDL_CONTROLLER_BUTTON_DPAD_UP    ? NavMove::Up
+                                                                               : NavMove::Down);
+                    break;
+                }
+            }
+            if (!overlay_.active()) input_.handle(e);
+            break;
+        }
         case SDL_CONTROLLERAXISMOTION:
             if (!overlay_.active() && !focusLost_) input_.handle(e);
             break;
-        case SDL_CONTROLLERBUTTONUP: input_.handle(e); break;
+        case SDL_CONTROLLERBUTTONUP:
+            if (uiKey_ && uiKey_ == controllerKey(e.cbutton.button)) uiPressKey(uiKey_, false);
+            input_.handle(e);
+            break;
         default: break;
     }
 }
@@ -506,6 +522,7 @@ void DesktopApp::pointerDown(uint8_t button, eng::Vec2 p) {
         return;
     }
     if (focusLost_) return;
+    nav_.hideRing();
     if (button == SDL_BUTTON_LEFT && watchOffered()) {
         eng::Rect r = watchButton();
         if (p.x >= r.x && p.x < r.x + r.width && p.y >= r.y && p.y < r.y + r.height) {
@@ -528,9 +545,7 @@ void DesktopApp::pointerDown(uint8_t button, eng::Vec2 p) {
     }
     if (button == SDL_BUTTON_LEFT) {
         if (eng::GameObject* hit = hitTest(ui_, p)) {
-            eng::GameObject* target = pointerTarget(hit);
-            pressedUi_ = eng::Ref<eng::GameObject>(target);
-            feed_->apply({prowl::headless::InputEvent::Kind::PointerDown, prowl::headless::objectPath(*target), 0});
+            if (!uiKey_) pressControl(*pointerTarget(hit));
             return;
         }
         pressedWorld_ = true;
@@ -550,17 +565,11 @@ void DesktopApp::pointerUp(uint8_t button, eng::Vec2 p) {
         pad_.active = -1;
         return;
     }
-    if (button == SDL_BUTTON_LEFT && pressedUi_) {
+    if (button == SDL_BUTTON_LEFT && pressedUi_ && !uiKey_) {
         eng::GameObject* target = pressedUi_.get();
-        pressedUi_ = {};
-        if (!target) return;
-        using Kind = prowl::headless::InputEvent::Kind;
-        eng::Button* b = buttonAbove(target);
+        eng::Button* b = target ? buttonAbove(target) : nullptr;
         eng::GameObject* hit = hitTest(ui_, p);
-        const bool click = b && hit && buttonAbove(hit) == b;
-        const std::string clicked = click ? prowl::headless::objectPath(b->gameObject()) : std::string();
-        feed_->apply({Kind::PointerUp, prowl::headless::objectPath(*target), 0});
-        if (click) feed_->apply({Kind::Click, clicked, 0});
+        releaseControl(b && hit && buttonAbove(hit) == b);
         return;
     }
     if (button == SDL_BUTTON_LEFT) {
@@ -568,6 +577,77 @@ void DesktopApp::pointerUp(uint8_t button, eng::Vec2 p) {
         pressedWorld_ = false;
     }
     input_.worldPointer(button, false);
+}
+
+// Presses, releases and clicks reach the game through the feed, by object path, so the
+// level journal holds them.
+void DesktopApp::pressControl(eng::GameObject& control) {
+    pressedUi_ = eng::Ref<eng::GameObject>(&control);
+    feed_->apply({prowl::headless::InputEvent::Kind::PointerDown, prowl::headless::objectPath(control), 0});
+}
+
+void DesktopApp::releaseControl(bool click) {
+    eng::GameObject* target = pressedUi_.get();
+    pressedUi_ = {};
+    uiKey_ = 0;
+    if (!target) return;
+    eng::Button* b = click ? buttonAbove(target) : nullptr;
+    feed_->apply({prowl::headless::InputEvent::Kind::PointerUp, prowl::headless::objectPath(*target), 0});
+    if (b) clickButton(*b);
+}
+
+void DesktopApp::clickButton(eng::Button& b) {
+    using Kind = prowl::headless::InputEvent::Kind;
+    if (b.interactable && b.gameObject().activeInHierarchy() && paysUnwatchedVideo(b)) {
+        overlay_.showVideo([this, ref = eng::Ref<eng::GameObject>(&b.gameObject())] {
+            if (eng::GameObject* o = ref.get()) feed_->apply({Kind::Click, prowl::headless::objectPath(*o), 0});
+        });
+        return;
+    }
+    feed_->apply({Kind::Click, prowl::headless::objectPath(b.gameObject()), 0});
+}
+
+bool DesktopApp::menuMode() const {
+    if (!world_) return true;
+    if (world_->time().timeScale <= 0) return true;
+    const eng::GameObject* p = world_->findWithTag("Player");
+    return !p || !p->activeInHierarchy();
+}
+
+void DesktopApp::back() {
+    if (help_) {
+        help_ = false;
+        return;
+    }
+    if (focusLost_ || pressedUi_) return;
+    if (overlay_.active()) {
+        overlay_.close();
+        return;
+    }
+    if (eng::GameObject* c = backControl(ui_)) {
+        pressControl(*c);
+        releaseControl(true);
+    }
+}
+
+void DesktopApp::uiPressKey(int key, bool down) {
+    if (!down) {
+        if (key == uiKey_) releaseControl(true);
+        return;
+    }
+    if (help_) {
+        help_ = false;
+        return;
+    }
+    if (overlay_.active()) {
+        overlay_.close();
+        return;
+    }
+    if (pressedUi_) return;
+    if (eng::GameObject* c = nav_.pressTarget(ui_)) {
+        pressControl(*c);
+        uiKey_ = key;
+    }
 }
 
 void DesktopApp::pointerMove(eng::Vec2 p, eng::Vec2 delta) {
@@ -615,9 +695,15 @@ bool DesktopApp::step() {
     if (world_->activeScene().id != sceneId_) {
         sceneId_ = world_->activeScene().id;
         pressedUi_ = {};
+        uiKey_ = 0;
         pressedWorld_ = false;
+        nav_.clear();
+        fight_.clear();
     }
-    collectUi(replay_ ? replay_->world() : *world_, fit_, ui_);
+    eng::World& shown = replay_ ? replay_->world() : *world_;
+    collectUi(shown, fit_, ui_, touchControls_);
+    if (menuMode() || replay_) fight_.clear();
+    else fight_.update(*world_, ui_, drawW_, drawH_, fit_.scale, opt_.dt > 0 ? opt_.dt : real);
 
     bool lastFrame = opt_.maxFrames > 0 && frames_ + 1 >= opt_.maxFrames;
     if (lastFrame && !opt_.screenshot.empty()) captureNext_ = true;
@@ -646,21 +732,24 @@ bool DesktopApp::step() {
 
 void DesktopApp::draw() {
     renderer_->render(replay_ ? replay_->world() : *world_, drawW_, drawH_);
-    uiPass_->begin();
+    uiPass_->begin(drawW_, drawH_);
     const eng::GameObject* hovered = nullptr;
     if (eng::GameObject* h = hitTest(ui_, pointer_)) hovered = buttonAbove(h) ? &buttonAbove(h)->gameObject() : nullptr;
     const eng::GameObject* pressed = nullptr;
     if (eng::GameObject* p = pressedUi_.get()) pressed = buttonAbove(p) ? &buttonAbove(p)->gameObject() : nullptr;
-    uiPass_->drawUi(ui_, fit_.scale, hovered, pressed);
-    uiPass_->drawGui(eng::gui::drawList());
+    uiPass_->drawFightMarks(fight_, fit_.scale);
+    uiPass_->drawUi(ui_, fit_.scale, hovered, pressed, !touchControls_);
+    uiPass_->drawFightHud(fight_, drawW_, drawH_, fit_.scale);
+    uiPass_->drawGui(eng::gui::drawList(), &fight_, fit_.scale);
+    if (eng::Rect r; nav_.ring(ui_, r)) uiPass_->drawFocusRing(r, fit_.scale);
     uiPass_->drawPad(pad_);
-    if (!notice_.empty() && world_->time().unscaledTime < noticeUntil_)
-        uiPass_->drawNotice(notice_, drawW_, drawH_, fit_.scale);
     if (replay_)
         uiPass_->drawNotice("Replay: the last " +
                                 std::to_string(static_cast<int>(prowl::headless::DeathReplay::kSeconds)) +
                                 " s before the death. Click or Esc to go back.",
                             drawW_, drawH_, fit_.scale);
+    else if (!notice_.empty() && world_->time().unscaledTime < noticeUntil_)
+        uiPass_->drawNotice(notice_, drawW_, drawH_, fit_.scale);
     if (watchOffered()) {
         eng::Rect r = watchButton();
         bool over = pointer_.x >= r.x && pointer_.x < r.x + r.width && pointer_.y >= r.y && pointer_.y < r.y + r.height;

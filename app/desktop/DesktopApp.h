@@ -9,6 +9,11 @@
 // way, and so do a resumed mission until the player goes on and the failure panel's replay
 // while it plays. The main menu's quit (guimenu::onQuit) and closing the window end the
 // loop; the stores and the journal are saved and closed on the way out.
+//
+// Keys and controllers work the UI too: Tab and Shift+Tab (and, where nothing is being
+// played, the arrows and the D-pad) move a visible focus ring, Enter (and there Space or A)
+// presses the focused control, Escape (or Start) backs out of the open panel or pauses the
+// level. The scene's touch controls show only after a touch, F2 or --touch-controls.
 
 #include <SDL.h>
 
@@ -19,7 +24,10 @@
 #include <string>
 #include <vector>
 
+#include "app/common/RunLogs.h"
 #include "app/desktop/DesktopOptions.h"
+#include "app/desktop/FightView.h"
+#include "app/desktop/FocusNav.h"
 #include "app/desktop/HostOverlay.h"
 #include "app/desktop/InputMapper.h"
 #include "app/desktop/TouchPad.h"
@@ -96,6 +104,12 @@ public:
     TouchPad& pad() { return pad_; }
     bool paused() const { return focusLost_; }
     bool helpShown() const { return help_; }
+    bool touchControls() const { return touchControls_; }
+    const FocusNav& focus() const { return nav_; }
+    const FightView& fight() const { return fight_; }
+    // Nothing is being played: no animal has the "Player" tag, or the game's time stands.
+    // Arrows, Space and the controller's A then work the UI instead of the animal.
+    bool menuMode() const;
     const FrameTimes& frameTimes() const { return times_; }
     int64_t frames() const { return frames_; }
     // Runs one frame and keeps its finished picture; writes a PNG when `pngPath` is not empty.
@@ -109,20 +123,31 @@ private:
     void pointerDown(uint8_t button, eng::Vec2 p);
     void pointerUp(uint8_t button, eng::Vec2 p);
     void pointerMove(eng::Vec2 p, eng::Vec2 delta);
+    // A control held by the pointer or a key: pressed, then released (clicked when the
+    // release is on the same button).
+    void pressControl(eng::GameObject& control);
+    void releaseControl(bool click);
+    // A click as the player meant it: a reward button named for a video gets its video first.
+    void clickButton(eng::Button& b);
+    // Escape / Start: closes what is on top, or presses the back control (see backControl).
+    void back();
+    // Enter / Space / A down and up on the UI.
+    void uiPressKey(int key, bool down);
     void setFocus(bool focused);
     void toggleFullscreen();
     void draw();
     bool bootContent(std::string& error);
-    void buildFallbackScene();
     // The journal: offered or resumed at boot, carried on by the main menu's button.
     void openJournal();
     void resumeJournal();
     void replaceWorld();
     void installHooks();
+    void installHost(const eng::SimulatedHost::Config& config);
     void afterGameFrame();
     void startReplay();
     void stopReplay();
     void replayStep(float real);
+    void notice(const std::string& text, double seconds);
     // One picture of a long job (a resume, a replay being prepared), events read on the way.
     void showProgress(const std::string& title, double fraction);
 
@@ -141,6 +166,10 @@ private:
     CanvasFit fit_;
     std::vector<UiItem> ui_;
     eng::Ref<eng::GameObject> pressedUi_;
+    FocusNav nav_;
+    FightView fight_;
+    int uiKey_ = 0;  // the key or controller button holding a UI control (0: none)
+    bool touchControls_ = false;
     bool pressedWorld_ = false;
     eng::Vec2 pointer_{-1, -1};
     std::vector<SDL_GameController*> pads_;
@@ -151,8 +180,6 @@ private:
     uint64_t lastTick_ = 0;
     int64_t frames_ = 0;
     FrameTimes times_;
-    std::string notice_;
-    double noticeUntil_ = 0;
     int sceneId_ = -1;
 
     std::unique_ptr<prowl::headless::InputFeed> feed_;
@@ -160,6 +187,7 @@ private:
     std::unique_ptr<prowl::headless::JournalRecorder> journal_;
     std::filesystem::path journalFile_;
     std::string contentVersion_;
+    uint64_t seed_ = 0;
     int64_t gameFrames_ = 0;
     bool resumeAsked_ = false;
     bool heldAfterResume_ = false;
@@ -167,7 +195,9 @@ private:
     std::unique_ptr<prowl::headless::DeathReplay> replay_;
     float replayClock_ = 0;
     uint64_t lastProgress_ = 0;
-    uint64_t seed_ = 0;
+    std::string notice_;
+    double noticeUntil_ = 0;
+    prowl::cli::RunLogs logs_;  // --log and --host-log; last, so it closes while the world is there
 };
 
 }  // namespace desk

@@ -36,7 +36,11 @@ void describe(CommandLine& cl, DesktopOptions& o) {
     cl.text("--stats", "FILE", o.statsFile, "write frame-time figures as JSON at exit (\"-\": standard output)");
     cl.text("--screenshot", "FILE", o.screenshot, "with --frames: save the last frame as a PNG");
     cl.flag("--dump-ui", o.dumpUi, true, "at exit, print where every UI element and GUI command was drawn");
-    cl.flag("--touch-pad", o.showPad, true, "show the on-screen pad from the start (F2 toggles)");
+    cl.flag("--touch-controls", o.touchControls, true,
+            "show the on-screen touch controls from the start (F2 toggles; a touch shows them)");
+    cl.flag("--touch-pad", o.showPad, true, "show the desktop's own on-screen stick and buttons");
+    cl.flag("--show-interstitials", o.showInterstitials, true,
+            "show interstitial adverts (otherwise they are only logged)");
     cl.flag("--no-audio", o.audio, false, "no sound output");
     cl.flag("--no-focus-pause", o.focusPause, false, "keep playing when the window loses focus");
 }

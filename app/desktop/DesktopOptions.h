@@ -27,10 +27,12 @@ struct DesktopOptions : prowl::cli::SharedOptions {
     bool audio = true;
     bool focusPause = true;
     bool showPad = false;
-    int maxFrames = 0;       // > 0: quit after this many frames
-    std::string statsFile;   // frame-time figures as JSON at exit ("-" for stdout)
-    std::string screenshot;  // PNG of the last frame (with maxFrames)
-    bool dumpUi = false;     // print the last frame's UI rectangles and GUI draw list
+    bool touchControls = false;      // the scene's on-screen touch controls from the start
+    bool showInterstitials = false;  // show interstitial adverts (otherwise only logged)
+    int maxFrames = 0;               // > 0: quit after this many frames
+    std::string statsFile;           // frame-time figures as JSON at exit ("-" for stdout)
+    std::string screenshot;          // PNG of the last frame (with maxFrames)
+    bool dumpUi = false;             // print the last frame's UI rectangles and GUI draw list
 };
 
 // Parses the command line; false with `error` set on a bad option. `help` is set for --help.

@@ -73,11 +73,14 @@ const std::vector<InputMapper::HelpRow>& InputMapper::help() {
         {"Sprint, dodge (Left Shift)", "Left Shift / left shoulder"},
         {"Aim mode", "P / pad Back"},
         {"Snake: strafe, turn, flex", "Q E / Z C / F"},
-        {"Buttons, eat and pick", "click (hold to fill)"},
+        {"Buttons, eat and pick", "click (hold to fill) / Enter on the focused one"},
+        {"Move between buttons", "Tab, Shift+Tab / arrows or D-pad in menus and panels"},
+        {"Press the focused button", "Enter / Space or pad A in menus and panels"},
+        {"Pause, back out of a panel", "Escape / pad Start (pad B in menus)"},
         {"This help", "F1"},
-        {"On-screen pad", "F2"},
+        {"Touch controls", "F2 (shown after a touch)"},
         {"Fullscreen", "F11 / Alt+Enter"},
-        {"Quit", "close the window"},
+        {"Quit", "the menu's exit / close the window"},
     };
     return rows;
 }

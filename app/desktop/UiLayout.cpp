@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <typeindex>
 
+#include "engine/ui/TouchControl.h"
+#include "player/HoldToFillButton.h"
+
 namespace desk {
 
 CanvasFit fitCanvas(int windowWidth, int windowHeight) {
@@ -14,10 +17,17 @@ CanvasFit fitCanvas(int windowWidth, int windowHeight) {
     return f;
 }
 
+bool fillsParent(const eng::UIRect& r) {
+    if (r.getComponent<eng::Canvas>()) return true;
+    return r.size.x == eng::kCanvasWidth && r.size.y == eng::kCanvasHeight && r.anchor == eng::Vec2{0.5f, 0.5f} &&
+           r.pivot == eng::Vec2{0.5f, 0.5f} && r.position == eng::Vec2{0, 0};
+}
+
 eng::Rect canvasRect(const eng::UIRect& r, const CanvasFit& fit) {
     eng::Rect parent{0, 0, fit.width, fit.height};
     if (eng::Transform* p = r.transform().parent())
         if (auto* pr = p->gameObject().getComponent<eng::UIRect>()) parent = canvasRect(*pr, fit);
+    if (fillsParent(r)) return parent;
     float ax = parent.x + r.anchor.x * parent.width + r.position.x;
     float ay = parent.y + r.anchor.y * parent.height + r.position.y;
     return {ax - r.pivot.x * r.size.x, ay - r.pivot.y * r.size.y, r.size.x, r.size.y};
@@ -30,8 +40,9 @@ eng::Rect windowRect(const eng::UIRect& r, const CanvasFit& fit) {
 
 namespace {
 
-void walk(eng::GameObject& o, const CanvasFit& fit, std::vector<UiItem>& out) {
+void walk(eng::GameObject& o, const CanvasFit& fit, bool touchControls, std::vector<UiItem>& out) {
     if (!o.activeInHierarchy()) return;
+    if (!touchControls && o.getComponent<eng::TouchControl>()) return;
     if (auto* r = o.getComponent<eng::UIRect>()) {
         UiItem it;
         it.object = &o;
@@ -41,7 +52,7 @@ void walk(eng::GameObject& o, const CanvasFit& fit, std::vector<UiItem>& out) {
         it.raycastTarget = (btn && btn->enabled()) || (img && img->enabled() && img->raycastTarget);
         out.push_back(it);
     }
-    for (eng::Transform* c : o.transform().children()) walk(c->gameObject(), fit, out);
+    for (eng::Transform* c : o.transform().children()) walk(c->gameObject(), fit, touchControls, out);
 }
 
 bool hasCanvasAncestor(const eng::GameObject& o) {
@@ -52,7 +63,7 @@ bool hasCanvasAncestor(const eng::GameObject& o) {
 
 }  // namespace
 
-void collectUi(const eng::World& w, const CanvasFit& fit, std::vector<UiItem>& out) {
+void collectUi(const eng::World& w, const CanvasFit& fit, std::vector<UiItem>& out, bool touchControls) {
     out.clear();
     std::vector<eng::Canvas*> roots;
     for (eng::Component* c : w.objectsOfType(std::type_index(typeid(eng::Canvas)))) {
@@ -62,7 +73,7 @@ void collectUi(const eng::World& w, const CanvasFit& fit, std::vector<UiItem>& o
     }
     std::stable_sort(roots.begin(), roots.end(),
                      [](const eng::Canvas* a, const eng::Canvas* b) { return a->sortOrder < b->sortOrder; });
-    for (eng::Canvas* cv : roots) walk(cv->gameObject(), fit, out);
+    for (eng::Canvas* cv : roots) walk(cv->gameObject(), fit, touchControls, out);
 }
 
 eng::GameObject* hitTest(const std::vector<UiItem>& items, eng::Vec2 p) {
@@ -92,6 +103,12 @@ eng::GameObject* pointerTarget(eng::GameObject* hit) {
         o = p ? &p->gameObject() : nullptr;
     }
     return hit;
+}
+
+bool isControl(const eng::GameObject& o) {
+    if (auto* b = o.getComponent<eng::Button>(); b && b->enabled()) return b->interactable;
+    auto on = [](const eng::Component* c) { return c && c->enabled(); };
+    return on(o.getComponent<eng::TouchControl>()) || on(o.getComponent<prowl::HoldToFillButton>());
 }
 
 eng::Button* buttonAbove(eng::GameObject* o) {

@@ -1,35 +1,68 @@
 #pragma once
-// Draws everything flat over the world through Dear ImGui's draw lists: the UI toolkit's
-// elements at their laid-out rectangles, the GUI pass's draw list (damage popups, the
-// enemy-health bar), and the desktop's own screens (advert overlays, the help overlay,
-// the on-screen pad, the paused notice, the journal's progress and buttons). Only drawing happens here; which control a
-// pointer is on is decided by UiLayout and the desktop.
+// Draws everything flat over the world through one 2D draw list: the UI toolkit's elements
+// at their laid-out rectangles, the GUI pass's draw list (damage popups, the enemy-health
+// bar), and the desktop's own screens (advert overlays, the help overlay, the on-screen
+// pad, the paused notice, the level journal's progress and buttons), in the order they are
+// asked for. Only drawing happens here;
+// which control a pointer is on is decided by UiLayout and the desktop.
 
-#include <SDL.h>
-
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/desktop/FightView.h"
 #include "app/desktop/HostOverlay.h"
 #include "app/desktop/TouchPad.h"
 #include "app/desktop/UiLayout.h"
+#include "app/render/DrawList.h"
+#include "app/render/Font.h"
 #include "engine/gui/Gui.h"
 
-struct ImFont;
-struct ImDrawList;
+namespace gfx {
+class Renderer2D;
+}
 
 namespace desk {
 
+// A line of text as UiPass places it: its bytes and its top-left corner, in pixels.
+struct PlacedLine {
+    size_t begin = 0, end = 0;
+    eng::Vec2 at;
+    float width = 0;
+};
+// Lines of `s` at `size` pixels in `r`: broken at newlines, wrapped to the width with
+// `wrap`, each aligned by its measured width (0 left, 1 centre, 2 right), the block
+// centred in the height with `vCentre`.
+std::vector<PlacedLine> placeText(const gfx::Font& font, const std::string& s, const eng::Rect& r, float size,
+                                  int hAlign, bool vCentre, bool wrap);
+// The box the placed lines cover (empty text: a zero rectangle).
+eng::Rect textBox(const gfx::Font& font, const std::string& s, const eng::Rect& r, float size, int hAlign, bool vCentre,
+                  bool wrap);
+
 class UiPass {
 public:
-    bool init(SDL_Window* window, void* glContext, std::string& error);
+    UiPass();
+    ~UiPass();
+    UiPass(const UiPass&) = delete;
+    UiPass& operator=(const UiPass&) = delete;
+
+    // Needs a current GL context. Without a font file the UI still draws, without text.
+    bool init(std::string& error);
     void shutdown();
 
-    void begin();
+    // A frame of width x height pixels.
+    void begin(int width, int height);
     // `hovered` / `pressed`: the controls under the pointer and held by it (may be null).
+    // With `desktopPrompts`, touch prompts read as the desktop's (desktopPrompt).
     void drawUi(const std::vector<UiItem>& items, float scale, const eng::GameObject* hovered,
-                const eng::GameObject* pressed);
-    void drawGui(const std::vector<eng::DrawCommand>& commands);
+                const eng::GameObject* pressed, bool desktopPrompts = true);
+    // The GUI pass; with `fight`, damage numbers take its colours and sizes.
+    void drawGui(const std::vector<eng::DrawCommand>& commands, const FightView* fight = nullptr, float scale = 1);
+    // Over the world, under the UI: the creature markers and the enemy bar.
+    void drawFightMarks(const FightView& fight, float scale);
+    // Over the UI: the minimap's contents, the hit flash and the attacker cue.
+    void drawFightHud(const FightView& fight, int width, int height, float scale);
+    void drawFocusRing(const eng::Rect& r, float scale);
     void drawPad(const TouchPad& pad);
     // The advert screen on top of the overlay; returns its close button (window pixels).
     eng::Rect drawOverlay(const HostOverlay& overlay, int width, int height, float scale);
@@ -47,11 +80,19 @@ public:
     // The close button of an advert screen, for hit tests before drawing.
     static eng::Rect overlayCloseRect(int width, int height, float scale);
 
+    // Draw calls of the last frame's UI.
+    int drawCalls() const;
+    const gfx::Font& font() const { return font_; }
+
 private:
-    void text(ImDrawList* dl, const std::string& s, eng::Rect r, float size, eng::Color c, int hAlign, bool vCentre,
-              bool wrap);
-    ImFont* font_ = nullptr;
-    bool ready_ = false;
+    void text(const std::string& s, eng::Rect r, float size, eng::Color c, int hAlign, bool vCentre, bool wrap);
+    // Icons drawn on controls whose image carries none: the sound toggle's speaker.
+    void controlIcon(const eng::GameObject& o, const eng::Rect& r, float scale);
+
+    gfx::Font font_;
+    gfx::DrawList list_;
+    std::unique_ptr<gfx::Renderer2D> gpu_;
+    int width_ = 0, height_ = 0;
 };
 
 }  // namespace desk

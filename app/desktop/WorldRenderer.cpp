@@ -1,14 +1,13 @@
 #include "app/desktop/WorldRenderer.h"
 
-#include <GL/gl.h>
-#include <GL/glext.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <typeindex>
 
+#include "app/desktop/Occluders.h"
 #include "app/desktop/ShapePose.h"
+#include "app/render/Gl.h"
 #include "engine/components/Camera.h"
 #include "engine/components/Physics.h"
 #include "engine/components/Rendering.h"
@@ -25,7 +24,8 @@ constexpr int kForgetAfterFrames = 120;
 const eng::Color kGroundDefault{0.36f, 0.55f, 0.25f, 1};
 const eng::Color kMeshDefault{0.75f, 0.75f, 0.75f, 1};
 
-const char* kVertex = R"(#version 330 core
+// Shader bodies; the GL layer puts the version line of the context in front.
+const char* kVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aColor;
@@ -48,7 +48,7 @@ void main() {
 }
 )";
 
-const char* kFragment = R"(#version 330 core
+const char* kFragment = R"(
 in vec3 vNormal;
 in vec4 vColor;
 in vec3 vWorld;
@@ -72,22 +72,6 @@ void main() {
     frag = vec4(mix(c, uSky, fog * fog), vColor.a);
 }
 )";
-
-GLuint compile(GLenum kind, const char* src, std::string& error) {
-    GLuint s = glCreateShader(kind);
-    glShaderSource(s, 1, &src, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[2048];
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        error = std::string("shader: ") + log;
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
 
 struct Vertex {
     eng::Vec3 p, n;
@@ -291,24 +275,8 @@ WorldRenderer::~WorldRenderer() {
 }
 
 bool WorldRenderer::init(std::string& error) {
-    GLuint vs = compile(GL_VERTEX_SHADER, kVertex, error);
-    if (!vs) return false;
-    GLuint fs = compile(GL_FRAGMENT_SHADER, kFragment, error);
-    if (!fs) return false;
-    GLuint p = glCreateProgram();
-    glAttachShader(p, vs);
-    glAttachShader(p, fs);
-    glLinkProgram(p);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[2048];
-        glGetProgramInfoLog(p, sizeof log, nullptr, log);
-        error = std::string("shader link: ") + log;
-        return false;
-    }
+    GLuint p = gfx::buildProgram(kVertex, kFragment, error);
+    if (!p) return false;
     Gpu& g = *gpu_;
     g.program = p;
     g.uViewProj = glGetUniformLocation(p, "uViewProj");
@@ -435,6 +403,7 @@ void WorldRenderer::collect(const eng::World& w) {
         if (auto* r = o.getComponent<eng::Renderer>();
             r && r->enabled() && !r->sharedMaterials.empty() && r->sharedMaterials[0])
             tint = r->sharedMaterials[0]->color();
+        if (faded_.count(&o)) tint.a *= kOccluderAlpha;
         float minY = 1e9f, maxY = -1e9f;
         for (const eng::ShapePart& p : ps->parts) {
             minY = std::min(minY, p.offset.y - 0.5f * p.size.y);
@@ -475,6 +444,7 @@ void WorldRenderer::collect(const eng::World& w) {
         eng::Color col = kMeshDefault;
         if (r && !r->sharedMaterials.empty() && r->sharedMaterials[0]) col = r->sharedMaterials[0]->color();
         const eng::Transform& t = o.transform();
+        mf->sharedMesh->settle();
         if (GpuMesh* m = meshFor(*mf->sharedMesh, mf)) {
             add(m, eng::Mat4::trs(t.position(), t.rotation().normalized(), t.lossyScale()), col);
             ++stats_.meshes;
@@ -518,6 +488,13 @@ void WorldRenderer::render(const eng::World& w, int width, int height) {
     glClearColor(sky.r, sky.g, sky.b, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (!cam || width <= 0 || height <= 0) return;
+
+    // What hides the animal is found before the shapes are gathered, which then fade it.
+    faded_.clear();
+    eng::Vec3 target;
+    const eng::GameObject* animal = nullptr;
+    if (lineOfSightTarget(w, target, animal)) faded_ = findOccluders(w, cam->transform().position(), target, animal);
+    stats_.faded = static_cast<int>(faded_.size());
 
     collect(w);
 

@@ -267,7 +267,7 @@ bool Bot::dodge(double now, float healthFraction) {
     switch (dodgeStep_) {
         case 0:
             if (healthMark_ - healthFraction >= kDodgeHurt && now >= nextDodge_) {
-                dodgeSide_ = std::uniform_int_distribution<int>(0, 1)(random_) ? 1.f : -1.f;
+                dodgeSide_ = random_.range(0, 2) ? 1.f : -1.f;
                 feed_.apply({Kind::Axis, "Horizontal", dodgeSide_});
                 dodgeStep_ = 1;
                 dodgeAt_ = now;
@@ -306,7 +306,7 @@ void Bot::play(eng::World& w, eng::GameObject& player, double now) {
     if (now - stuckSince_ >= kStuckCheck) {
         bool walking = eng::touch().axis("Vertical") > 0.5f;
         if (walking && flatDistance(at, lastPos_) < kStuckMove && now >= sidestepUntil_) {
-            sidestep_ = std::uniform_int_distribution<int>(0, 1)(random_) ? 1.f : -1.f;
+            sidestep_ = random_.range(0, 2) ? 1.f : -1.f;
             sidestepUntil_ = now + kSidestep;
             feed_.apply({Kind::Tap, "Jump", 0});
         }

@@ -10,9 +10,9 @@
 // screen; everything it does goes through the InputFeed, so a recording replays it.
 
 #include <cstdint>
-#include <random>
 #include <string>
 
+#include "engine/math/Random.h"
 #include "engine/math/Vec.h"
 
 namespace eng {
@@ -30,7 +30,9 @@ public:
         bool nextMission = true;  // press "next mission" on the success panel
     };
 
-    Bot(InputFeed& feed, uint64_t seed) : feed_(feed), random_(seed) {}
+    // The bot draws from a generator of its own, seeded apart from the game's so that its
+    // choices do not repeat the game's draws.
+    Bot(InputFeed& feed, uint64_t seed) : feed_(feed), random_(seed ^ kSeedApart) {}
 
     // Called before each frame with the unscaled time before it.
     void think(eng::World& w, double now, const Settings& settings);
@@ -44,8 +46,10 @@ private:
     void steer(eng::World& w, float wantYaw, float walk, bool sprint);
     bool dodge(double now, float healthFraction);
 
+    static constexpr uint64_t kSeedApart = 0xb07b07b07b07b07bull;
+
     InputFeed& feed_;
-    std::mt19937_64 random_;
+    eng::Random random_;
     double nextClick_ = 0;
     std::string lastScene_;
 

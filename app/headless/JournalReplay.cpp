@@ -3,9 +3,11 @@
 #include <chrono>
 #include <ctime>
 
+#include "engine/EngineSystems.h"
 #include "engine/audio/Listener.h"
 #include "engine/core/World.h"
 #include "engine/data/SceneLoader.h"
+#include "engine/host/HostRecorder.h"
 #include "engine/host/SimulatedHost.h"
 #include "engine/log/Log.h"
 #include "engine/store/Stores.h"
@@ -81,8 +83,15 @@ std::string wallClock() {
 
 std::unique_ptr<eng::World> newGameWorld() {
     auto w = std::make_unique<eng::World>();
+    eng::installEngineSystems(*w);
     eng::content().install(*w);
     return w;
+}
+
+eng::SimulatedHost* simulatedHost() {
+    eng::HostActivity* h = &eng::host();
+    if (auto* recorder = dynamic_cast<eng::HostRecorder*>(h)) h = &recorder->inner();
+    return dynamic_cast<eng::SimulatedHost*>(h);
 }
 
 json captureBeforeLoad(const eng::World& w) {
@@ -119,7 +128,7 @@ json levelHeader(const eng::World& w, int64_t frame, const json& beforeLoad, con
     return h;
 }
 
-bool rebuildLevelStart(eng::World& w, const json& h, std::string& error) {
+bool rebuildLevelStart(eng::World& w, const json& h, const MakeHost& makeHost, std::string& error) {
     try {
         const json& stores = h.at("stores");
         std::string problem = eng::prefs().replace(stores.at("prefs"));
@@ -142,7 +151,8 @@ bool rebuildLevelStart(eng::World& w, const json& h, std::string& error) {
         WorldObjects objects(w);
         const json& statics = h.at("statics");
         eng::Statics::load(statics, objects);
-        eng::setHost(std::make_unique<eng::SimulatedHost>(hostFromJson(h.at("host"))));
+        if (makeHost) makeHost(hostFromJson(h.at("host")));
+        else eng::setHost(std::make_unique<eng::SimulatedHost>(hostFromJson(h.at("host"))));
 
         const eng::Time time = timeFromJson(h.at("time"));
         w.time() = time;
@@ -198,7 +208,7 @@ bool JournalReplay::step(eng::World& w, InputFeed& feed, std::string& error, con
         eng::screen::setSize(it->second.first, it->second.second);
     for (; nextHost_ < data_.host.size() && data_.host[nextHost_].frame <= frame_; ++nextHost_) {
         const JournalData::HostAction& a = data_.host[nextHost_];
-        if (auto* sim = dynamic_cast<eng::SimulatedHost*>(&eng::host())) {
+        if (eng::SimulatedHost* sim = simulatedHost()) {
             if (a.complete) sim->completeVideo(a.id);
             else sim->cancelVideo(a.id);
         }
@@ -218,7 +228,8 @@ bool JournalReplay::step(eng::World& w, InputFeed& feed, std::string& error, con
 }
 
 bool resumeLevel(eng::World& w, InputFeed& feed, JournalRecorder& recorder, const JournalData& data,
-                 const std::function<void(const JournalReplay&)>& afterFrame, std::string& error) {
+                 const MakeHost& makeHost, const std::function<void(const JournalReplay&)>& afterFrame,
+                 std::string& error) {
     // The replay plays on stores of its own: the saved progress takes its result only once
     // the whole journal has been replayed and checked.
     std::unique_ptr<eng::PrefsStore> savedPrefs =
@@ -236,7 +247,7 @@ bool resumeLevel(eng::World& w, InputFeed& feed, JournalRecorder& recorder, cons
         return keepReplayed;
     };
     JournalReplay replay(data);
-    if (!replay.begin(w, error)) return putBack(false);
+    if (!replay.begin(w, makeHost, error)) return putBack(false);
     while (!replay.done()) {
         if (!replay.step(w, feed, error, [&] {
                 if (afterFrame) afterFrame(replay);
@@ -290,22 +301,27 @@ LiveGameAside::~LiveGameAside() {
 // --- death replay ----------------------------------------------------------------------------
 
 bool DeathWatch::update(const eng::World& w, int64_t frame) {
-    if (w.activeScene().id != sceneId_) {
-        sceneId_ = w.activeScene().id;
-        dead_ = false;
+    if (eng::GameObject* p = w.findWithTag("Player"))
+        if (auto* s = p->getComponent<StatusC>(); s && s != status_.get()) {
+            status_.reset(s);
+            dead_ = s->dead;
+        }
+    const StatusC* s = status_.get();
+    if (!s) return false;
+    const bool died = s->dead && !dead_;
+    if (died) {
+        ++deaths_;
+        deathFrame_ = frame;
     }
-    if (eng::GameObject* p = w.findWithTag("Player")) player_ = eng::Ref<eng::GameObject>(p);
-    eng::GameObject* p = player_.get();
-    auto* status = p ? p->getComponent<StatusC>() : nullptr;
-    const bool dead = p && ((status && status->dead) || !p->activeInHierarchy());
-    const bool died = dead && !dead_;
-    if (died) deathFrame_ = frame;
-    dead_ = dead;
+    if (!s->dead && dead_) ++revives_;
+    dead_ = s->dead;
     return died;
 }
 
 void DeathWatch::setState(const nlohmann::json& j) {
     dead_ = j.value("dead", false);
+    deaths_ = j.value("deaths", 0);
+    revives_ = j.value("revives", 0);
     deathFrame_ = j.value("deathFrame", int64_t(0));
 }
 
@@ -328,7 +344,7 @@ bool DeathReplay::begin(std::string& error, const std::function<void(double)>& p
     world_ = newGameWorld();
     feed_ = std::make_unique<InputFeed>(*world_);
     replay_ = std::make_unique<JournalReplay>(data_);
-    if (!replay_->begin(*world_, error)) return false;
+    if (!replay_->begin(*world_, {}, error)) return false;
     const int64_t span = std::max<int64_t>(1, first_ - 1 - data_.startFrame);
     while (replay_->frame() < first_ - 1) {
         if (!replay_->step(*world_, *feed_, error)) return false;

@@ -16,6 +16,7 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Statics.h"
 #include "engine/gui/Gui.h"
+#include "engine/host/SimulatedHost.h"
 #include "engine/input/Input.h"
 #include "engine/math/Random.h"
 
@@ -26,10 +27,20 @@ class FundsStore;
 class HostActivity;
 }  // namespace eng
 
+namespace prowl {
+class StatusC;
+}
+
 namespace prowl::headless {
 
-// A world for the game: empty, with the content's scene loader.
+// A world for the game: the engine's systems and the content's scene loader.
 std::unique_ptr<eng::World> newGameWorld();
+
+// The simulated host the game talks to, behind a recorder or not; null when the host is
+// another kind.
+eng::SimulatedHost* simulatedHost();
+// What makes the host a rebuilt level talks to, from the settings its journal recorded.
+using MakeHost = std::function<void(const eng::SimulatedHost::Config&)>;
 
 // What a scene about to load starts from, taken when the scene before it is gone and
 // before anything of the new one wakes (awake draws random numbers): the generator, the
@@ -41,18 +52,20 @@ nlohmann::json captureBeforeLoad(const eng::World& w);
 nlohmann::json levelHeader(const eng::World& w, int64_t frame, const nlohmann::json& beforeLoad,
                            const JournalSettings& settings, const nlohmann::json& frontEnd);
 // Builds that moment again in `w`, a fresh world with the content installed: the stores
-// that are installed take the header's contents, the host is a new simulated one with the
-// header's settings, the generator, clock, input layers and kept statics are set, the
-// objects kept across loads are made, and the level's scene is loaded. False with `error`
-// set when the header cannot be used or the stateHash of the result is not the one the
-// header recorded.
-bool rebuildLevelStart(eng::World& w, const nlohmann::json& header, std::string& error);
+// that are installed take the header's contents, a new simulated host is made with the
+// header's settings (by `makeHost`, or put in place as it is), the generator, clock, input
+// layers and named statics are set, the objects kept across loads are made, and the level's
+// scene is loaded. False with `error` set when the header cannot be used or the stateHash of
+// the result is not the one the header recorded.
+bool rebuildLevelStart(eng::World& w, const nlohmann::json& header, const MakeHost& makeHost, std::string& error);
 
 class JournalReplay {
 public:
     explicit JournalReplay(const JournalData& data);
 
-    bool begin(eng::World& w, std::string& error) { return rebuildLevelStart(w, data_.header, error); }
+    bool begin(eng::World& w, const MakeHost& makeHost, std::string& error) {
+        return rebuildLevelStart(w, data_.header, makeHost, error);
+    }
     // Runs the next frame with the journal's input through `feed`, then `after` (the front
     // end's own bookkeeping); false with `error` set when the frame ends a chunk whose
     // stateHash is not the one recorded.
@@ -77,7 +90,8 @@ private:
 // were, and `error` says why. `afterFrame` runs after each replayed frame (the front end's
 // own bookkeeping and progress).
 bool resumeLevel(eng::World& w, InputFeed& feed, JournalRecorder& recorder, const JournalData& data,
-                 const std::function<void(const JournalReplay&)>& afterFrame, std::string& error);
+                 const MakeHost& makeHost, const std::function<void(const JournalReplay&)>& afterFrame,
+                 std::string& error);
 
 // Everything of the live game that is not its world, set aside for as long as this lives,
 // so that a second world (a replay) plays on stores, a host, input layers, a generator
@@ -103,24 +117,27 @@ private:
     int screenW_, screenH_;
 };
 
-// Follows the animal the player plays (the object tagged "Player", which a death hides and
-// so takes out of the tag's index) and notices the frame it dies on: its health runs out,
-// or it is taken out of play (the bog and the thorns hide it without a blow).
+// Follows the status of the animal the player plays (found through the "Player" tag) and
+// counts its deaths (its status turning dead: a blow, the bog, the thorns) and revives (back
+// to life); a new animal (a new level) starts from its own state without counting.
 class DeathWatch {
 public:
     // After each frame; true on the frame the animal died.
     bool update(const eng::World& w, int64_t frame);
+    int deaths() const { return deaths_; }
+    int revives() const { return revives_; }
     int64_t deathFrame() const { return deathFrame_; }
-    bool dead() const { return dead_; }
-    eng::GameObject* player() const { return player_.get(); }
-    // For a journal header and back (a resumed game carries on watching).
-    nlohmann::json state() const { return {{"dead", dead_}, {"deathFrame", deathFrame_}}; }
+    const StatusC* status() const { return status_.get(); }
+    // For a journal header and back (a resumed game carries on counting).
+    nlohmann::json state() const {
+        return {{"dead", dead_}, {"deaths", deaths_}, {"revives", revives_}, {"deathFrame", deathFrame_}};
+    }
     void setState(const nlohmann::json& j);
 
 private:
-    eng::Ref<eng::GameObject> player_;
-    int sceneId_ = -1;
+    eng::Ref<StatusC> status_;
     bool dead_ = false;
+    int deaths_ = 0, revives_ = 0;
     int64_t deathFrame_ = 0;
 };
 

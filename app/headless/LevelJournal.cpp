@@ -186,8 +186,8 @@ void JournalRecorder::afterFrame(eng::World& w, int64_t frame, const InputFeed& 
 
 std::string JournalRecorder::chunkEnd(const eng::World& w, int64_t frame, const InputFeed& feed) const {
     std::string end = "@end " + std::to_string(frame) + " " + std::to_string(stateHash(w, frame)) + "\n";
-    for (const InputFeed::Pending& p : feed.pending())
-        end += "@pending " + p.name + " " +
+    for (const InputFeed::PendingRelease& p : feed.pending())
+        end += std::string("@pending ") + (p.key ? "key " : "touch ") + p.name + " " +
                (p.seconds >= 0 ? "t" + hexFloat(p.seconds) : "f" + std::to_string(p.frame)) + "\n";
     return end;
 }
@@ -334,7 +334,7 @@ bool JournalData::parse(const JournalText& text, JournalData& out, std::string& 
         std::string line;
         int lineNo = 0;
         bool ended = false;
-        std::vector<InputFeed::Pending> pending;
+        std::vector<InputFeed::PendingRelease> pending;
         auto fail = [&](const std::string& why) {
             error = label + ", line " + std::to_string(lineNo) + ": " + why;
             return false;
@@ -350,15 +350,18 @@ bool JournalData::parse(const JournalText& text, JournalData& out, std::string& 
             std::vector<std::string> w = wordsOf(line);
             std::optional<int64_t> frame = w.size() > 1 ? readInt(w[1]) : std::nullopt;
             if (w[0] == "@pending") {
-                if (w.size() != 3 || w[2].size() < 2 || (w[2][0] != 'f' && w[2][0] != 't'))
-                    return fail("@pending wants a name and f<frame> or t<seconds>");
-                InputFeed::Pending p{w[1]};
-                if (w[2][0] == 'f') {
-                    auto f = readInt(w[2].substr(1));
+                if (w.size() != 4 || (w[1] != "touch" && w[1] != "key") || w[3].size() < 2 ||
+                    (w[3][0] != 'f' && w[3][0] != 't'))
+                    return fail("@pending wants touch or key, a name and f<frame> or t<seconds>");
+                InputFeed::PendingRelease p;
+                p.key = w[1] == "key";
+                p.name = w[2];
+                if (w[3][0] == 'f') {
+                    auto f = readInt(w[3].substr(1));
                     if (!f) return fail("bad frame in @pending");
                     p.frame = *f;
                 } else {
-                    auto t = readReal(w[2].substr(1));
+                    auto t = readReal(w[3].substr(1));
                     if (!t || *t < 0) return fail("bad time in @pending");
                     p.seconds = *t;
                 }

@@ -15,7 +15,7 @@
 //   @screen 2041 1600 900            the window's size from frame 2041 on (the HUD reads it)
 //   @host 2050 complete 1            the desktop's advert screen finished video "1"
 //   @end 2160 1234567890123456789    the chunk reaches the end of frame 2160, with this stateHash
-//   @pending Fire2 t36.5             a release a hold still owes (InputFeed::Pending)
+//   @pending touch Fire2 t0x1.24p+5  a release a tap or hold still owes (InputFeed::PendingRelease)
 //
 // A chunk is appended and synced at least every 2 simulated seconds, when the game pauses
 // (time scale 0) and when the front end says so (focus lost, quit). Leaving the level (the
@@ -169,7 +169,7 @@ struct JournalData {
         uint64_t hash;
     };
     std::vector<Check> checks;
-    std::vector<InputFeed::Pending> pendingAtEnd;  // after the last check
+    std::vector<InputFeed::PendingRelease> pendingAtEnd;  // after the last check
     int64_t startFrame = 0;
     int64_t endFrame = 0;  // the last frame the journal holds input for
     int mission = 0;

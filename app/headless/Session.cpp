@@ -4,11 +4,12 @@
 #include <cstdio>
 #include <sstream>
 
-#include "app/headless/JournalReplay.h"
+#include "engine/EngineSystems.h"
 #include "engine/components/Camera.h"
 #include "engine/core/Statics.h"
 #include "engine/core/World.h"
 #include "engine/data/SceneLoader.h"
+#include "engine/host/HostRecorder.h"
 #include "engine/host/SimulatedHost.h"
 #include "engine/input/Input.h"
 #include "engine/log/Log.h"
@@ -19,6 +20,7 @@
 #include "level/StatusC.h"
 #include "level/gameplay.h"
 #include "menus/ResumeOffer.h"
+#include "menus/guimenu.h"
 
 #ifndef PROWL_CONTENT_DIR
 #define PROWL_CONTENT_DIR "content"
@@ -35,16 +37,33 @@ void describe(cli::CommandLine& cl, Options& o) {
               "stop after T simulated seconds, more than 0 (default 120 + 900 per mission)");
     cl.flagPair("--bot", "--no-bot", o.bot,
                 "let the built-in bot play, or not (default: on, off when --input is given)");
-    cl.text("--input", "FILE", o.input, "play an input script (format in README.md)");
+    cl.text("--input", "FILE", o.input, "play an input script (every event in docs/runner.md)");
     cl.text("--record", "FILE", o.record, "write the input actually applied, the bot's included, as an input script");
     cl.text("--death-replay", "FILE", o.deathReplay,
             "when the failure panel shows, play the last 10 s before the death again from the level's journal and "
-            "write them to FILE as JSON lines (camera, player, and --watch fields); the first 10 deaths of a run");
+            "write them to FILE as JSON lines (camera, player, and --watch items); the first 10 deaths of a run");
     cl.text("--trace", "FILE", o.trace, "write watched fields as JSON lines (with --watch)");
-    cl.text("--watch", "FIELDS", o.watch, "fields to trace: object.Component.field,... (with --trace)");
+    cl.text("--watch", "ITEMS", o.watch, "what to trace, comma-separated (every form below; with --trace)");
     cl.number("--trace-every", "N", o.traceEvery, cli::Range<int>{1}, "trace every N-th frame, 1 or more (default 1)");
+    cl.value(
+        "--video-result", "complete|skip|fail",
+        [&o](const std::string& v) {
+            using R = Options::VideoResult;
+            if (v == "complete") o.videoResult = R::Complete;
+            else if (v == "skip") o.videoResult = R::Skip;
+            else if (v == "fail") o.videoResult = R::Fail;
+            else return "must be complete, skip or fail, got '" + v + "'";
+            return std::string();
+        },
+        "what a rewarded video does: plays to the end and pays (default), is closed after its time without "
+        "paying, or fails at once; the host sends no answer for the last two");
     cl.flag("--quiet", o.quiet, true, "no progress lines");
     cl.footer(
+        "Input scripts (--input) hold control events (axis, press, release, tap, hold, key, keyaxis, click, down, "
+        "up) and staging events (set, call, static, place, host, quit); --watch takes object.Component.field, "
+        "object.object.tag|active|..., static.Class.name, count.pattern, active.pattern, audio, gui and ui. "
+        "docs/runner.md lists every form with an example. A bad script or watch list exits with status 2 before "
+        "the run; an event whose object is missing when it is due ends the run with status 2. "
         "The same seed, options and input give the same \"stateHash\"; a run replayed from its --record file with "
         "--input (and the same other options) reproduces it.");
 }
@@ -86,13 +105,21 @@ namespace {
 // replays only its first deaths.
 constexpr int kMaxDeathReplays = 10;
 
-// A world on clean ground: class statics, input and the random generator as at launch.
-std::unique_ptr<eng::World> freshWorld(uint64_t seed) {
+// Class statics and input as at launch (input edges count frames from the start again).
+void cleanGround() {
     eng::Statics::resetAll();
     eng::touch().clear();
     eng::keys().clear();
+    eng::InputSource::setFrame(0);
+}
+
+// A world on clean ground, with the random generator as at launch.
+std::unique_ptr<eng::World> freshWorld(uint64_t seed) {
+    cleanGround();
     eng::Random::global().setSeed(seed);
-    return std::make_unique<eng::World>();
+    auto w = std::make_unique<eng::World>();
+    eng::installEngineSystems(*w);
+    return w;
 }
 
 }  // namespace
@@ -101,14 +128,24 @@ Session::Session(Options o)
     : opt_(std::move(o)), world_(freshWorld(opt_.seed)), feed_(*world_), bot_(feed_, opt_.seed) {
     eng::SimulatedHost::Config host;
     host.channel = opt_.channel;
-    host.videoDelay = opt_.videoSeconds;
-    eng::setHost(std::make_unique<eng::SimulatedHost>(host));
+    host.videoDelay = opt_.videoResult == Options::VideoResult::Fail ? 0.0 : opt_.videoSeconds;
+    host.videosComplete = opt_.videoResult == Options::VideoResult::Complete;
+    installHost(host);
+    // The game's own quit control ends the run like a scripted quit.
+    guimenu::onQuit = [this] {
+        eng::Log::info("quit");
+        quit_ = true;
+    };
 }
 
 Session::~Session() {
     world_.reset();
     journal_.reset();
-    eng::Statics::resetAll();
+    cleanGround();
+}
+
+void Session::installHost(const eng::SimulatedHost::Config& config) {
+    host_ = &logs_.installHost(std::make_unique<eng::SimulatedHost>(config));
 }
 
 void Session::keepJournal(std::filesystem::path file, eng::FileOps& ops) {
@@ -117,23 +154,38 @@ void Session::keepJournal(std::filesystem::path file, eng::FileOps& ops) {
 }
 
 bool Session::start(std::string& error) {
+    // What the person running it got wrong (status 2) comes apart from content that does not
+    // load (status 3).
+    auto refuse = [&] {
+        inputRefused_ = true;
+        return false;
+    };
+    if (!logs_.open(
+            opt_,
+            [this] {
+                return std::pair<int64_t, double>{frames_, world_ ? world_->time().unscaledTime : 0.0};
+            },
+            error))
+        return refuse();
+    lastCoins_ = eng::funds().balance(keys::Coins);
     eng::Content& c = eng::content();
     c.setRoot(opt_.content.empty() ? std::string(PROWL_CONTENT_DIR) : opt_.content);
     if (!c.loadBuildList(error) || !c.loadResources(error)) return false;
     c.install(*world_);
+    // Scripts and watch lists are checked against the registry and the resources loaded above.
     if (!opt_.input.empty()) {
         std::ifstream in(opt_.input);
         if (!in) {
             error = "cannot read input script " + opt_.input;
-            return false;
+            return refuse();
         }
-        if (!parseInputScript(in, opt_.input, script_, error)) return false;
+        if (!parseInputScript(in, opt_.input, script_, error)) return refuse();
     }
     if (!opt_.record.empty()) {
         record_.open(opt_.record, std::ios::trunc);
         if (!record_) {
             error = "cannot write " + opt_.record;
-            return false;
+            return refuse();
         }
         record_ << "# prowl input recording (seed " << opt_.seed << ", dt " << opt_.dt << ")\n";
     }
@@ -142,34 +194,33 @@ bool Session::start(std::string& error) {
         deathTrace_.open(opt_.deathReplay, std::ios::trunc);
         if (!deathTrace_) {
             error = "cannot write " + opt_.deathReplay;
-            return false;
+            return refuse();
         }
     }
-    if (!opt_.watch.empty() && !tracer_.watch(opt_.watch, error)) return false;
+    if (!opt_.watch.empty() && !tracer_.watch(opt_.watch, error)) return refuse();
     if (!opt_.trace.empty()) {
         tracer_.setEvery(opt_.traceEvery);
         trace_.open(opt_.trace, std::ios::trunc);
         if (!trace_) {
             error = "cannot write " + opt_.trace;
-            return false;
+            return refuse();
         }
     }
     JournalSettings journal;
-    journal.contentVersion = contentVersion(c.root());
+    journal.contentVersion = contentVersion_ = contentVersion(c.root());
     journal.seed = opt_.seed;
     journal.fixedDt = opt_.dt;
-    journal.host = {{"channel", opt_.channel},
-                    {"videoDelay", opt_.videoSeconds},
-                    {"videosComplete", true},
-                    {"manualVideos", false}};
-    contentVersion_ = journal.contentVersion;
+    const eng::SimulatedHost::Config& host = simulatedHost()->config();
+    journal.host = {{"channel", host.channel},
+                    {"videoDelay", host.videoDelay},
+                    {"videosComplete", host.videosComplete},
+                    {"manualVideos", host.manualVideos}};
     journal_ = std::make_unique<JournalRecorder>(journalFile_, journal, *journalOps_);
     journal_->attach(*world_);
     OpenJournal open = journalFile_.empty() ? OpenJournal{} : readJournal(*journalOps_, journalFile_, contentVersion_);
     if (open.status == OpenJournal::Status::Usable && opt_.resume) {
-        resumedTornTail_ = open.tornTail;
         std::string why;
-        if (resume(open.data, why)) return true;
+        if (resume(open.data, open.tornTail, why)) return true;
         open.status = OpenJournal::Status::Refused;
         open.reason = why;
     }
@@ -199,6 +250,10 @@ void Session::frame() {
     journal_->beforeFrame(frames_, opt_.dt);
     feed_.beginFrame(frames_, now);
     feed_.applyDue(script_, nextEvent_);
+    if (!feed_.error().empty() || feed_.quitRequested()) {
+        --frames_;  // the run ends before this frame
+        return;
+    }
     if (opt_.botOn()) bot_.think(*world_, now, {true});
     world_->frame(opt_.dt);
     if (!world_->lastLoadError().empty()) dataError_ = world_->lastLoadError();
@@ -209,41 +264,6 @@ void Session::frame() {
     if (trace_.is_open()) tracer_.write(trace_, *world_, frames_, world_->time().unscaledTime);
     if (failUp_ && !failedBefore && deathTrace_.is_open()) replayDeath();
     if (resumeAsked_) resumeFromMenu();
-}
-
-void Session::offerResume(const OpenJournal& open) {
-    ResumeOffer::offered = open.status == OpenJournal::Status::Usable ? open.data.mission : 0;
-    ResumeOffer::onResume = [this] { resumeAsked_ = true; };
-}
-
-void Session::resumeFromMenu() {
-    resumeAsked_ = false;
-    OpenJournal open = readJournal(*journalOps_, journalFile_, contentVersion_);
-    std::string why = open.reason;
-    if (open.status == OpenJournal::Status::None) return;
-    // The menu's world goes; the level is built again in a new one, the way a fresh start would.
-    auto replaceWorld = [&] {
-        world_.reset();
-        world_ = freshWorld(opt_.seed);
-        feed_.setWorld(*world_);
-        eng::content().install(*world_);
-        journal_->attach(*world_);
-    };
-    if (open.status == OpenJournal::Status::Usable) {
-        resumedTornTail_ = open.tornTail;
-        replaceWorld();
-        if (resume(open.data, why)) return;
-    }
-    resumeRefused_ = "the journal " + journalFile_.string() + " is refused: " + why;
-    eng::Log::error(resumeRefused_);
-    setJournalAside(*journalOps_, journalFile_, why);
-    // Back to the start of the game, the saved progress as it was.
-    replaceWorld();
-    const auto& scenes = eng::content().buildList();
-    std::string error;
-    if (scenes.empty() || !world_->loadSceneNow(scenes.front(), &error)) dataError_ = error;
-    journal_->afterFrame(*world_, frames_, feed_, [this] { return frontEndState(); });
-    offerResume({});
 }
 
 void Session::takeRecorded() {
@@ -262,10 +282,13 @@ nlohmann::json Session::frontEndState() const {
             {"levelAtWin", levelAtWin_},
             {"outcome", outcome_},
             {"nextProgress", nextProgress_},
+            {"lastCoins", lastCoins_},
+            {"coinsEarned", coinsEarned_},
+            {"coinsSpent", coinsSpent_},
             {"death", death_.state()}};
 }
 
-bool Session::resume(const JournalData& data, std::string& error) {
+bool Session::resume(const JournalData& data, bool tornTail, std::string& error) {
     const auto wallStart = std::chrono::steady_clock::now();
     const nlohmann::json& header = data.header;
     if (!header.at("dt").is_null()) opt_.dt = header.at("dt").get<float>();
@@ -277,6 +300,9 @@ bool Session::resume(const JournalData& data, std::string& error) {
     levelAtWin_ = fe.value("levelAtWin", 0);
     outcome_ = fe.value("outcome", std::string("running"));
     nextProgress_ = fe.value("nextProgress", 10.0);
+    lastCoins_ = fe.value("lastCoins", 0);
+    coinsEarned_ = fe.value("coinsEarned", int64_t(0));
+    coinsSpent_ = fe.value("coinsSpent", int64_t(0));
     death_.setState(fe.value("death", nlohmann::json::object()));
     frames_ = data.startFrame;
     const int64_t total = std::max<int64_t>(1, data.endFrame - data.startFrame);
@@ -291,8 +317,8 @@ bool Session::resume(const JournalData& data, std::string& error) {
         std::fflush(stdout);
     };
     progress();
-    const bool resumed = resumeLevel(
-        *world_, feed_, *journal_, data,
+    const bool resumedNow = resumeLevel(
+        *world_, feed_, *journal_, data, [this](const eng::SimulatedHost::Config& c) { installHost(c); },
         [&](const JournalReplay& replay) {
             frames_ = replay.frame();
             if (!world_->lastLoadError().empty()) dataError_ = world_->lastLoadError();
@@ -303,8 +329,9 @@ bool Session::resume(const JournalData& data, std::string& error) {
             progress();
         },
         error);
-    if (!resumed) return false;
+    if (!resumedNow) return false;
     resumed_ = true;
+    resumedTornTail_ = tornTail;
     resumedAt_ = frames_;
     resumeWall_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     if (!opt_.quiet) {
@@ -313,6 +340,45 @@ bool Session::resume(const JournalData& data, std::string& error) {
         std::fflush(stdout);
     }
     return true;
+}
+
+void Session::offerResume(const OpenJournal& open) {
+    ResumeOffer::offered = open.status == OpenJournal::Status::Usable ? open.data.mission : 0;
+    ResumeOffer::onResume = [this] { resumeAsked_ = true; };
+}
+
+// The menu's world goes; the level is built again in a new one, the way a fresh start would.
+void Session::replaceWorld() {
+    world_.reset();
+    world_ = freshWorld(opt_.seed);
+    feed_.setWorld(*world_);
+    eng::content().install(*world_);
+    journal_->attach(*world_);
+    guimenu::onQuit = [this] {
+        eng::Log::info("quit");
+        quit_ = true;
+    };
+}
+
+void Session::resumeFromMenu() {
+    resumeAsked_ = false;
+    OpenJournal open = readJournal(*journalOps_, journalFile_, contentVersion_);
+    std::string why = open.reason;
+    if (open.status == OpenJournal::Status::None) return;
+    if (open.status == OpenJournal::Status::Usable) {
+        replaceWorld();
+        if (resume(open.data, open.tornTail, why)) return;
+    }
+    resumeRefused_ = "the journal " + journalFile_.string() + " is refused: " + why;
+    eng::Log::error(resumeRefused_);
+    setJournalAside(*journalOps_, journalFile_, why);
+    // Back to the start of the game, the saved progress as it was.
+    replaceWorld();
+    const auto& scenes = eng::content().buildList();
+    std::string error;
+    if (scenes.empty() || !world_->loadSceneNow(scenes.front(), &error)) dataError_ = error;
+    journal_->afterFrame(*world_, frames_, feed_, [this] { return frontEndState(); });
+    offerResume({});
 }
 
 void Session::replayDeath() {
@@ -343,15 +409,15 @@ void Session::replayDeath() {
                 line["camera"] = {{"position", vec(t.position())}, {"rotation", vec(t.eulerAngles())}};
             }
             watch.update(w, replay.frame());
-            if (eng::GameObject* p = watch.player()) {
-                auto* status = p->getComponent<StatusC>();
-                line["player"] = {{"name", p->name()},
-                                  {"position", vec(p->transform().position())},
-                                  {"rotation", vec(p->transform().eulerAngles())},
-                                  {"health", status ? nlohmann::json(status->health) : nlohmann::json()}};
+            if (const StatusC* status = watch.status()) {
+                const eng::GameObject& p = status->gameObject();
+                line["player"] = {{"name", p.name()},
+                                  {"position", vec(p.transform().position())},
+                                  {"rotation", vec(p.transform().eulerAngles())},
+                                  {"health", status->health}};
             }
             tracer_.addFields(line, w);
-            deathTrace_ << line.dump() << '\n';
+            deathTrace_ << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
         }
     }
     deathTrace_.flush();
@@ -359,22 +425,23 @@ void Session::replayDeath() {
 }
 
 void Session::observe() {
+    death_.update(*world_, frames_);
+    int coins = eng::funds().balance(keys::Coins);
+    if (coins > lastCoins_) coinsEarned_ += coins - lastCoins_;
+    else coinsSpent_ += lastCoins_ - coins;
+    lastCoins_ = coins;
     gameplay* gp = gameplay::ins.get();
     if (gp != lastController_) {
         lastController_ = gp;
-        lastFill_ = gp && gp->lvlimg ? gp->lvlimg->fillAmount() : 0;
+        lastKills_ = gp ? gp->kills : 0;
         successUp_ = failUp_ = false;
         if (gp) outcome_ = "running";  // a new mission (or a restart) begins
     }
-    death_.update(*world_, frames_);
     if (!gp) return;
     mission_ = gp->Currentlevel;
     lvlScore_ = gp->lvlScore;
-    if (gp->lvlimg) {
-        float fill = gp->lvlimg->fillAmount();
-        if (fill > lastFill_) ++kills_;
-        lastFill_ = fill;
-    }
+    kills_ += gp->kills - lastKills_;  // every death, also two in one frame or past a full bar
+    lastKills_ = gp->kills;
     bool success = gp->Success && gp->Success->activeInHierarchy();
     bool fail = gp->fail && gp->fail->activeInHierarchy();
     if (success && !successUp_) {
@@ -391,7 +458,7 @@ void Session::observe() {
 }
 
 bool Session::finished() const {
-    if (!dataError_.empty()) return true;
+    if (!dataError_.empty() || !feed_.error().empty() || quit_ || feed_.quitRequested()) return true;
     if (world_->time().unscaledTime >= opt_.timeLimit() - 1e-6) return true;
     if (missionsWon_ < opt_.missions) return false;
     // With someone at the controls the run ends once "next mission" stored the next level.
@@ -438,6 +505,11 @@ nlohmann::json Session::summary(double wallSeconds) const {
                         {"simSeconds", world_->time().unscaledTime},
                         {"wallSeconds", wallSeconds},
                         {"saveErrors", eng::storeSaveErrors()},
+                        {"deaths", death_.deaths()},
+                        {"revives", death_.revives()},
+                        {"coinsEarned", coinsEarned_},
+                        {"coinsSpent", coinsSpent_},
+                        {"hostCalls", &eng::host() == host_ ? nlohmann::json(host_->callCounts()) : nlohmann::json()},
                         {"stateHash", std::to_string(stateHash())}};
     // Only runs that asked for it say how the resume went.
     if (opt_.resume)

@@ -17,14 +17,23 @@
 #include <nlohmann/json.hpp>
 
 #include "app/common/CommandLine.h"
+#include "app/common/RunLogs.h"
 #include "app/headless/Bot.h"
 #include "app/headless/InputScript.h"
 #include "app/headless/JournalReplay.h"
 #include "app/headless/LevelJournal.h"
 #include "app/headless/Trace.h"
+#include "engine/core/Ref.h"
+#include "engine/host/SimulatedHost.h"
+#include "engine/store/FileOps.h"
 
 namespace eng {
 class World;
+class HostRecorder;
+}  // namespace eng
+
+namespace prowl {
+class StatusC;
 }
 
 namespace prowl::headless {
@@ -38,6 +47,9 @@ struct Options : cli::SharedOptions {
     std::string deathReplay;  // the last seconds before each death, played again, as a trace
     int traceEvery = 1;
     bool quiet = false;
+    // What the simulated rewarded video does: plays to the end and pays, is closed after its
+    // time without paying, or fails to show at once.
+    enum class VideoResult { Complete, Skip, Fail } videoResult = VideoResult::Complete;
 
     bool botOn() const { return bot.value_or(input.empty()); }
     // Simulated seconds the run may take: the option, or enough for the missions asked.
@@ -60,13 +72,15 @@ public:
     // kept in memory only (death replays). Before start().
     void keepJournal(std::filesystem::path file, eng::FileOps& ops = eng::systemFileOps());
 
-    // Loads the content and the first scene; false with a message when the data is bad.
+    // Loads the content and the first scene; false with a message when the data is bad, or
+    // when the input script, watch list or a file to write is (then inputRefused()).
     // With --resume it carries on the journal's level instead when there is one; a journal
     // that is refused is set aside, and start() returns false with resumeRefused() saying
     // why (the stores are as they were: a new Session without --resume starts as usual).
     bool start(std::string& error);
+    bool inputRefused() const { return inputRefused_; }
     const std::string& resumeRefused() const { return resumeRefused_; }
-    // After a resume: the journal's level, and the frame the game was handed back on.
+    // After a resume: the frame the game was handed back on, and how long it took.
     bool resumed() const { return resumed_; }
     int64_t resumedAt() const { return resumedAt_; }
     double resumeWallSeconds() const { return resumeWall_; }
@@ -83,6 +97,10 @@ public:
     const std::string& outcome() const { return outcome_; }
     // A scene that failed to load during the run (the run stops there).
     const std::string& dataError() const { return dataError_; }
+    // A scripted event that could not be carried out when it was due (the run stops there).
+    const std::string& scriptError() const { return feed_.error(); }
+    int deaths() const { return death_.deaths(); }
+    int revives() const { return death_.revives(); }
     uint64_t stateHash() const;
     nlohmann::json summary(double wallSeconds) const;
     std::string progressLine() const;
@@ -92,14 +110,18 @@ private:
     // What the feed recorded for the frame that just ran, to --record and the journal.
     void takeRecorded();
     nlohmann::json frontEndState() const;
-    bool resume(const JournalData& data, std::string& error);
+    void installHost(const eng::SimulatedHost::Config& config);
+    bool resume(const JournalData& data, bool tornTail, std::string& error);
     // The main menu's "Resume mission N": offered for a usable journal, taken after the frame
     // its button was pressed in.
     void offerResume(const OpenJournal& open);
     void resumeFromMenu();
+    void replaceWorld();
     void replayDeath();
 
     Options opt_;
+    cli::RunLogs logs_;
+    eng::HostRecorder* host_ = nullptr;
     std::unique_ptr<eng::World> world_;
     InputFeed feed_;
     Bot bot_;
@@ -118,7 +140,6 @@ private:
     bool resumedTornTail_ = false;
     int64_t resumedAt_ = 0;
     double resumeWall_ = 0;
-    DeathWatch death_;
     int deathReplays_ = 0;
 
     int64_t frames_ = 0;
@@ -128,9 +149,14 @@ private:
     int mission_ = 0;
     int lvlScore_ = 0;
     int levelAtWin_ = 0;
-    float lastFill_ = 0;
+    int lastKills_ = 0;
     bool successUp_ = false, failUp_ = false;
     const void* lastController_ = nullptr;
+    bool quit_ = false;
+    bool inputRefused_ = false;
+    DeathWatch death_;
+    int lastCoins_ = 0;
+    int64_t coinsEarned_ = 0, coinsSpent_ = 0;
     std::string outcome_ = "running";
     std::string dataError_;
 };

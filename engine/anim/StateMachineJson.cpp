@@ -1,5 +1,7 @@
 // Reads a StateMachineDef from the game's JSON data, reporting the first bad entry.
 
+#include <cfloat>
+#include <cmath>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -41,11 +43,18 @@ const json* member(const json& obj, const char* key) {
     return it == obj.end() || it->is_null() ? nullptr : &*it;
 }
 
+// A JSON number as a float; one beyond the range of a float is an error, not infinity.
+float toFloat(const json& v, const std::string& where) {
+    double d = v.get<double>();
+    if (!(std::fabs(d) <= static_cast<double>(FLT_MAX))) fail(where, v.dump() + " is out of range for a float");
+    return static_cast<float>(d);
+}
+
 float number(const json& obj, const char* key, float fallback, const std::string& where) {
     const json* v = member(obj, key);
     if (!v) return fallback;
     if (!v->is_number()) fail(where, std::string("\"") + key + "\" must be a number");
-    return v->get<float>();
+    return toFloat(*v, where);
 }
 
 bool boolean(const json& obj, const char* key, bool fallback, const std::string& where) {
@@ -86,7 +95,7 @@ ParamDef parseParam(const json& j, const std::string& where) {
     else fail(where, "unknown type \"" + type + "\" (expected bool, float, int or trigger)");
     if (const json* d = member(j, "default")) {
         if (d->is_boolean()) p.defaultValue = d->get<bool>() ? 1.f : 0.f;
-        else if (d->is_number()) p.defaultValue = d->get<float>();
+        else if (d->is_number()) p.defaultValue = toFloat(*d, where);
         else fail(where, "\"default\" must be a number or true/false");
     }
     return p;
@@ -126,7 +135,7 @@ Condition parseCondition(const json& j, const std::map<std::string, ParamDef::Ty
         if (!threshold.is_number()) fail(where, "the value compared with must be a number");
         if (p->second == ParamDef::Bool || p->second == ParamDef::Trigger)
             fail(where, "\"" + c.param + "\" is a bool or trigger and cannot be compared with " + o);
-        c.threshold = threshold.get<float>();
+        c.threshold = toFloat(threshold, where);
     }
     return c;
 }

@@ -7,8 +7,8 @@
 
 namespace eng {
 
-void AudioPlayer::record(const std::string& name, bool oneShot) {
-    events_.push_back({name, oneShot});
+void AudioPlayer::record(const std::string& name, bool oneShot, float volume) {
+    events_.push_back({name, oneShot, volume});
     if (events_.size() > kEventCapacity) events_.pop_front();
     ++playCount_;
 }
@@ -17,7 +17,7 @@ void AudioPlayer::play() {
     if (!clip) return;
     playing_ = true;
     time_ = 0;
-    record(clip->name, false);
+    record(clip->name, false, volume);
     if (AudioOutput* out = audioOutput()) out->onPlay(clip->name, volume, loop);
 }
 
@@ -33,7 +33,7 @@ void AudioPlayer::stop() {
 
 void AudioPlayer::playOneShot(AudioClipRef c, float volumeScale) {
     if (!c) return;
-    record(c->name, true);
+    record(c->name, true, volume * volumeScale);
     if (AudioOutput* out = audioOutput()) out->onPlay(c->name, volume * volumeScale, false);
     oneShots_.push_back({std::move(c), 0});
     oneShots_.back().remaining = oneShots_.back().clip->length;

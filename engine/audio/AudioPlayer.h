@@ -17,6 +17,7 @@ namespace eng {
 struct PlayEvent {
     std::string clip;
     bool oneShot = false;
+    float volume = 1;  // the source's volume, times a one-shot's scale
 };
 
 class AudioPlayer {
@@ -51,7 +52,7 @@ private:
         AudioClipRef clip;
         float remaining;
     };
-    void record(const std::string& name, bool oneShot);
+    void record(const std::string& name, bool oneShot, float volume);
 
     bool playing_ = false;
     float time_ = 0;

@@ -32,6 +32,8 @@ public:
     // Length in seconds of the clip playing on `layer` (0 when none).
     float currentClipLength(int layer = 0) { return sm().currentClipLength(layer); }
     StateMachine& sm();
+    // The running machine, null before the component first needed it (reading never makes one).
+    const StateMachine* machine() const { return sm_.get(); }
 
 private:
     std::unique_ptr<StateMachine> sm_;

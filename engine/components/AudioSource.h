@@ -22,6 +22,7 @@ public:
     bool isPlaying() const { return player_.isPlaying(); }
     void playOneShot(const AudioClipRef& c);
     AudioPlayer& player() { return player_; }
+    const AudioPlayer& player() const { return player_; }
 
 private:
     AudioPlayer player_;

@@ -15,6 +15,15 @@ PROWL_COMPONENT(Animation) {
     r.field<&Animation::clips>("clips");
     r.field<&Animation::clip>("clip");
     r.field<&Animation::playAutomatically>("playAutomatically");
+    // The clip on show (highest layer with weight), its normalised time and weight.
+    r.property("playing", [](const Animation& a) -> Json { return a.player().topClip(); });
+    r.property("normalizedTime",
+               [](const Animation& a) -> Json { return a.player().normalizedTime(a.player().topClip()); });
+    r.property("weight", [](const Animation& a) -> Json {
+        const ClipState* s = a.player().topState();
+        return s ? s->weight : 0.f;
+    });
+    r.property("lastPlayed", [](const Animation& a) -> Json { return a.player().lastPlayed(); });
 }
 
 ClipPlayer& Animation::ready() {
@@ -34,9 +43,52 @@ void Animation::awake() {
 
 void Animation::update() { player_.update(time().deltaTime); }
 
+namespace {
+
+// The parameters of a running machine by name, each as its declared type.
+Json machineParameters(const StateMachine& m) {
+    Json out = Json::object();
+    for (const ParamDef& p : m.definition().params) {
+        switch (p.type) {
+            case ParamDef::Bool:
+            case ParamDef::Trigger: out[p.name] = m.getBool(p.name); break;
+            case ParamDef::Int: out[p.name] = m.getInteger(p.name); break;
+            case ParamDef::Float: out[p.name] = m.getFloat(p.name); break;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 PROWL_COMPONENT(Animator) {
     r.field<&Animator::controller>("controller");
     r.field<&Animator::speed>("speed");
+    // Live state of the machine (null before it runs): the state and normalised time of the
+    // first layer, every parameter, every layer's weight, and each layer in full.
+    r.property("state",
+               [](const Animator& a) -> Json { return a.machine() ? Json(a.machine()->currentState(0)) : Json(); });
+    r.property("normalizedTime",
+               [](const Animator& a) -> Json { return a.machine() ? Json(a.machine()->normalizedTime(0)) : Json(); });
+    r.property("parameters",
+               [](const Animator& a) -> Json { return a.machine() ? machineParameters(*a.machine()) : Json(); });
+    r.property("layerWeights", [](const Animator& a) -> Json {
+        if (!a.machine()) return Json();
+        Json w = Json::array();
+        for (int l = 0; l < a.machine()->layerCount(); ++l) w.push_back(a.machine()->layerWeight(l));
+        return w;
+    });
+    r.property("layers", [](const Animator& a) -> Json {
+        const StateMachine* m = a.machine();
+        if (!m) return Json();
+        Json layers = Json::array();
+        for (int l = 0; l < m->layerCount(); ++l)
+            layers.push_back({{"name", m->definition().layers[static_cast<size_t>(l)].name},
+                              {"state", m->currentState(l)},
+                              {"normalizedTime", m->normalizedTime(l)},
+                              {"weight", m->layerWeight(l)}});
+        return layers;
+    });
 }
 
 StateMachine& Animator::sm() {
@@ -60,6 +112,7 @@ PROWL_COMPONENT(AudioSource) {
     r.field<&AudioSource::playOnAwake>("playOnAwake");
     r.field<&AudioSource::loop>("loop");
     r.field<&AudioSource::volume>("volume");
+    r.property("isPlaying", [](const AudioSource& a) -> Json { return a.isPlaying(); });
 }
 
 void AudioSource::awake() {

@@ -3,6 +3,8 @@
 #include "engine/components/Physics.h"
 
 #include <algorithm>
+#include <cassert>
+#include <cmath>
 
 #include "engine/core/FieldTypes.h"
 #include "engine/core/World.h"
@@ -50,6 +52,8 @@ public:
     // Colliders enabled since the last physics use: their bodies are made on first use, so
     // code that sets a collider's size right after adding it gets the shape it asked for.
     std::vector<Ref<Collider>> pending;
+    std::vector<Ref<Collider>> flushing;  // pending, while its bodies are made
+    std::vector<Pair> leaving;            // scratch of leaveAll
     void flush();
 
     Collider* collider(uint64_t user) const {
@@ -86,7 +90,8 @@ void PhysicsSystem::dispatch(Collider& a, Collider& b, phys::TriggerPhase phase)
 
 void PhysicsSystem::leaveAll(Collider& c) {
     // A collider that goes away leaves its volumes with an exit, while both sides still exist.
-    std::vector<Pair> leaving;
+    // An exit handler may take another collider away, so this one's pairs are taken out first.
+    size_t from = leaving.size();
     for (auto it = pairs.begin(); it != pairs.end();) {
         if (it->trigger.get() == &c || it->other.get() == &c) {
             leaving.push_back(*it);
@@ -95,16 +100,19 @@ void PhysicsSystem::leaveAll(Collider& c) {
             ++it;
         }
     }
-    for (auto& p : leaving)
+    for (size_t i = from; i < leaving.size(); ++i) {
+        Pair p = leaving[i];
         if (p.trigger && p.other) dispatch(*p.trigger, *p.other, phys::TriggerPhase::Exit);
+    }
+    leaving.resize(from);
 }
 
 void PhysicsSystem::flush() {
-    if (pending.empty()) return;
-    std::vector<Ref<Collider>> now;
-    now.swap(pending);
-    for (auto& c : now)
+    if (pending.empty() || !flushing.empty()) return;  // not again from a body being made
+    flushing.swap(pending);
+    for (auto& c : flushing)
         if (Collider* col = c.get(); col && col->isActiveAndEnabled()) col->createBody();
+    flushing.clear();
 }
 
 void PhysicsSystem::physicsStep(World&, float dt) {
@@ -277,6 +285,7 @@ uint8_t CharacterController::move(Vec3 motion) {
     if (gPhysics) sys().flush();
     if (!gPhysics || !body_) {
         transform().setPosition(transform().position() + motion);
+        hitNormals_.clear();
         return flags_ = kCollidedNone;
     }
     Vec3 before = transform().position();
@@ -295,6 +304,7 @@ uint8_t CharacterController::move(Vec3 motion) {
     flags_ = r.flags;
     groundNormal_ = r.groundNormal;
     normals_.assign(r.normals.begin(), r.normals.end());
+    hitNormals_.assign(r.hitNormals.begin(), r.hitNormals.end());
     float dt = time().deltaTime;
     velocity_ = dt > 0 ? (r.position - before) / dt : Vec3{};
     return flags_;
@@ -336,6 +346,7 @@ GameObject* RaycastHit::gameObject() const { return collider ? &collider->gameOb
 namespace physics {
 
 phys::PhysicsWorld& world() {
+    assert(gPhysics && "the world has no physics system (installPhysics)");
     sys().flush();
     return sys().pw;
 }
@@ -353,6 +364,24 @@ std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction, float maxDistance
     return toHit(sys().pw.raycast(origin, direction, maxDistance, layerMask, false));
 }
 
+std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction, const GameObject& ignore, float maxDistance,
+                                  uint32_t layerMask) {
+    if (!gPhysics) return std::nullopt;
+    sys().flush();
+    static thread_local std::vector<phys::BodyId> own;
+    static thread_local std::vector<Collider*> colliders;
+    own.clear();
+    auto gather = [](const GameObject& o, auto& self) -> void {
+        colliders.clear();
+        o.getComponents(colliders);
+        for (Collider* c : colliders)
+            if (c->body()) own.push_back(c->body());
+        for (const Transform* child : o.transform().children()) self(child->gameObject(), self);
+    };
+    gather(ignore, gather);
+    return toHit(sys().pw.raycast(origin, direction, maxDistance, layerMask, false, own));
+}
+
 std::optional<RaycastHit> linecast(Vec3 from, Vec3 to, uint32_t layerMask) {
     if (!gPhysics) return std::nullopt;
     sys().flush();
@@ -367,6 +396,38 @@ void overlapSphere(Vec3 center, float radius, std::vector<Collider*>& out, uint3
     sys().pw.overlapSphere(center, radius, ids, layerMask, true);
     for (phys::BodyId id : ids)
         if (Collider* c = sys().collider(sys().pw.desc(id).user)) out.push_back(c);
+}
+
+Vec3 pointOutside(const Collider& collider, Vec3 point, float clearance) {
+    if (!gPhysics) return point;
+    sys().flush();
+    if (!collider.body()) return point;
+    const phys::BodyDesc& d = sys().pw.desc(collider.body());
+    const phys::WorldShape w = phys::makeWorldShape(d.shape, d.position, d.rotation, d.scale);
+    // Two horizontal directions and the half extent of the footprint along each.
+    Vec3 centre = w.center, dir[2] = {{1, 0, 0}, {0, 0, 1}};
+    float half[2];
+    if (w.type == phys::ShapeType::Box && std::fabs(w.axes[1].y) > 0.999f) {
+        dir[0] = Vec3(w.axes[0].x, 0, w.axes[0].z).normalized();
+        dir[1] = Vec3(w.axes[2].x, 0, w.axes[2].z).normalized();
+        half[0] = w.half.x;
+        half[1] = w.half.z;
+    } else {
+        const phys::Aabb box = phys::shapeAabb(w);
+        centre = (box.min + box.max) * 0.5f;
+        half[0] = (box.max.x - box.min.x) * 0.5f;
+        half[1] = (box.max.z - box.min.z) * 0.5f;
+    }
+    const Vec3 rel = point - centre;
+    int side = 0;
+    float along[2], gap[2];
+    for (int k = 0; k < 2; ++k) {
+        along[k] = Vec3::dot(rel, dir[k]);
+        gap[k] = half[k] + clearance - std::fabs(along[k]);
+        if (gap[k] <= 0) return point;  // already clear along this direction
+        if (gap[k] < gap[side]) side = k;
+    }
+    return point + dir[side] * (along[side] < 0 ? -gap[side] : gap[side]);
 }
 
 void ignoreCollision(Collider* a, Collider* b, bool ignore) {

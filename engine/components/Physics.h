@@ -17,6 +17,13 @@
 
 namespace eng {
 
+class World;
+
+// Adds the physics step (bodies, then trigger events) to a world; colliders enabled while
+// no physics is installed get no bodies. installEngineSystems (engine/EngineSystems.h)
+// calls it.
+void installPhysics(World& w);
+
 class Collider : public Component {
 public:
     bool isTrigger = false;
@@ -110,6 +117,9 @@ public:
     Vec3 groundNormal() const { return groundNormal_; }
     // Every contact normal of the last move.
     const std::vector<Vec3>& contactNormals() const { return normals_; }
+    // The normals of what the last move itself ran into, without the surfaces that were only
+    // within skinWidth of the capsule where it stopped.
+    const std::vector<Vec3>& hitNormals() const { return hitNormals_; }
 
 protected:
     phys::Shape shape() const override;
@@ -121,6 +131,7 @@ private:
     Vec3 groundNormal_{0, 1, 0};
     float fallSpeed_ = 0;
     std::vector<Vec3> normals_;
+    std::vector<Vec3> hitNormals_;
 };
 
 // Simulated motion of an object with a collider: gravity, velocity, kinematic switch.
@@ -148,11 +159,20 @@ namespace physics {
 inline constexpr float kGravity = 9.81f;
 // Nearest hit along the ray (triggers ignored).
 std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction, float maxDistance = 1e30f, uint32_t layerMask = ~0u);
+// The same ray passing through every collider of `ignore` and of its children (a shooter
+// aiming past its own body).
+std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction, const GameObject& ignore, float maxDistance = 1e30f,
+                                  uint32_t layerMask = ~0u);
 // Nearest hit on the segment from `from` to `to`.
 std::optional<RaycastHit> linecast(Vec3 from, Vec3 to, uint32_t layerMask = ~0u);
 // Every enabled collider touching the sphere (triggers included), appended to `out`.
 void overlapSphere(Vec3 center, float radius, std::vector<Collider*>& out, uint32_t layerMask = ~0u);
 void ignoreCollision(Collider* a, Collider* b, bool ignore = true);
+// The nearest point at the height of `point` that lies at least `clearance` outside the
+// collider seen from above (an upright box by its own sides, anything else by its bounding
+// box): `point` itself when it already does. Where to put back a creature that must not
+// stand in a volume.
+Vec3 pointOutside(const Collider& collider, Vec3 point, float clearance);
 phys::PhysicsWorld& world();
 }  // namespace physics
 

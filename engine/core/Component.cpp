@@ -43,7 +43,9 @@ void Component::startRoutine(Routine r) {
 
 void Component::stopAllRoutines() {
     ++routineEpoch_;
-    if (World* w = World::current()) w->routines().markDirty();
+    // The scheduler of the world the sequences run in must learn of it before it resumes any.
+    World* w = object_ ? object_->world_ : World::current();
+    if (w) w->routines().markDirty();
 }
 
 }  // namespace eng

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <string>
 #include <unordered_map>
 
 #include "engine/core/GameObject.h"
@@ -36,13 +37,21 @@ struct CloneContext {
     }
 };
 
-// Resources referenced by name from data (clips, sounds, sprites, materials...).
-// Each resource type specialises this with find(name) and a type name.
+// Where fields of type std::shared_ptr<R> find resources (clips, sounds, sprites,
+// materials...) by the names data gives. The layer that keeps the resource tables
+// (engine/data) fills one per resource type at start-up; a field whose type has none
+// refuses data with an error.
 template <class R>
-struct ResourceLookup;
+struct ResourceKind {
+    static inline const char* name = nullptr;                                // "animation clip"
+    static inline std::shared_ptr<R> (*find)(const std::string&) = nullptr;  // null when unknown
+    static inline std::string (*nameOf)(const R&) = nullptr;
+};
 
 namespace detail {
 
+// A short text of a value for error messages, however long or deeply nested it is.
+std::string brief(const Json& j, size_t limit = 80);
 [[noreturn]] void typeError(std::string_view expected, const Json& got);
 void readScalar(bool& v, const Json& j);
 void readScalar(int& v, const Json& j);
@@ -65,10 +74,12 @@ Json writeScalar(Quat v);
 int readEnum(std::type_index t, const Json& j);
 Json writeEnum(std::type_index t, int v);
 GameObject* readObjectRef(const Json& j, LoadContext& ctx);
+void checkObjectRef(const Json& j);
 Json writeObjectRef(const GameObject* o);
 void readRecord(const TypeInfo& t, void* self, const Json& j, LoadContext& ctx);
 Json writeRecord(const TypeInfo& t, const void* self);
 void copyRecord(const TypeInfo& t, void* dst, const void* src, const CloneContext& ctx);
+void checkRecord(const TypeInfo& t, const Json& j);
 const TypeInfo& recordInfo(std::type_index t, const char* cppName);
 
 template <class T>
@@ -93,6 +104,10 @@ public:
         *static_cast<T*>(d) = *static_cast<const T*>(s);
     }
     std::string_view typeName() const override { return "scalar"; }
+    void check(const Json& j) const override {
+        T scratch{};
+        readScalar(scratch, j);
+    }
 };
 
 template <class E>
@@ -108,7 +123,12 @@ public:
         *static_cast<E*>(d) = *static_cast<const E*>(s);
     }
     std::string_view typeName() const override { return "enum"; }
+    void check(const Json& j) const override { readEnum(std::type_index(typeid(E)), j); }
 };
+
+// The most elements an array field reads from data: a short line of text may otherwise
+// ask for a vector far larger than the file.
+inline constexpr size_t kMaxArrayElements = 65536;
 
 template <class U>
 class VectorField final : public FieldType {
@@ -120,6 +140,9 @@ public:
             return;
         }
         if (!j.is_array()) typeError("an array", j);
+        if (j.size() > kMaxArrayElements)
+            throw DataError("an array of " + std::to_string(j.size()) + " elements; at most " +
+                            std::to_string(kMaxArrayElements) + " are read");
         v.clear();
         v.resize(j.size());
         const FieldType& et = fieldTypeOf<U>();
@@ -147,6 +170,17 @@ public:
         for (size_t i = 0; i < sv.size(); ++i) et.copy(&dv[i], &sv[i], ctx);
     }
     std::string_view typeName() const override { return "array"; }
+    void check(const Json& j) const override {
+        if (j.is_null()) return;
+        if (!j.is_array()) typeError("an array", j);
+        for (size_t i = 0; i < j.size(); ++i) {
+            try {
+                fieldTypeOf<U>().check(j[i]);
+            } catch (const DataError& e) {
+                throw DataError("[" + std::to_string(i) + "]: " + e.what());
+            }
+        }
+    }
 };
 
 template <class U>
@@ -165,7 +199,7 @@ public:
             U* typed = nullptr;
             for (const auto& c : o->components())
                 if ((typed = dynamic_cast<U*>(c.get()))) break;
-            if (!typed) throw DataError("object " + j.dump() + " has no component of the field's type");
+            if (!typed) throw DataError("object " + brief(j) + " has no component of the field's type");
             r.reset(typed);
         }
     }
@@ -188,32 +222,34 @@ public:
         }
     }
     std::string_view typeName() const override { return "reference"; }
+    void check(const Json& j) const override { checkObjectRef(j); }
 };
 
 template <class R>
 class ResourceField final : public FieldType {
 public:
-    void read(void* f, const Json& j, LoadContext&) const override {
-        auto& p = *static_cast<std::shared_ptr<R>*>(f);
-        if (j.is_null() || (j.is_string() && j.get<std::string>().empty())) {
-            p.reset();
-            return;
-        }
-        if (!j.is_string()) typeError("a resource name", j);
-        auto found = ResourceLookup<std::remove_const_t<R>>::find(j.get<std::string>());
-        if (!found)
-            throw DataError(std::string("no ") + ResourceLookup<std::remove_const_t<R>>::kind + " named '" +
-                            j.get<std::string>() + "'");
-        p = found;
-    }
+    void read(void* f, const Json& j, LoadContext&) const override { *static_cast<std::shared_ptr<R>*>(f) = lookUp(j); }
     Json write(const void* f) const override {
         const auto& p = *static_cast<const std::shared_ptr<R>*>(f);
-        return p ? Json(ResourceLookup<std::remove_const_t<R>>::nameOf(*p)) : Json();
+        return p && Kind::nameOf ? Json(Kind::nameOf(*p)) : Json();
     }
     void copy(void* d, const void* s, const CloneContext&) const override {
         *static_cast<std::shared_ptr<R>*>(d) = *static_cast<const std::shared_ptr<R>*>(s);
     }
-    std::string_view typeName() const override { return ResourceLookup<std::remove_const_t<R>>::kind; }
+    std::string_view typeName() const override { return Kind::name ? Kind::name : "resource"; }
+    void check(const Json& j) const override { lookUp(j); }
+
+private:
+    using Kind = ResourceKind<R>;
+    // The resource a data value names; empty for null or "".
+    static std::shared_ptr<R> lookUp(const Json& j) {
+        if (j.is_null() || (j.is_string() && j.get<std::string>().empty())) return nullptr;
+        if (!j.is_string()) typeError("a resource name", j);
+        if (!Kind::find) throw DataError("no resource table serves this field's type");
+        auto found = Kind::find(j.get<std::string>());
+        if (!found) throw DataError(std::string("no ") + Kind::name + " named '" + j.get<std::string>() + "'");
+        return found;
+    }
 };
 
 template <class T>
@@ -223,6 +259,7 @@ public:
     Json write(const void* f) const override { return writeRecord(info(), f); }
     void copy(void* d, const void* s, const CloneContext& ctx) const override { copyRecord(info(), d, s, ctx); }
     std::string_view typeName() const override { return info().name; }
+    void check(const Json& j) const override { checkRecord(info(), j); }
 
 private:
     static const TypeInfo& info() {
@@ -259,6 +296,3 @@ const FieldType& fieldTypeOf() {
 }
 
 }  // namespace eng
-
-// Resource look-ups (clips, sounds, sprites...) so resource fields work wherever fields are registered.
-#include "engine/data/Resources.h"

@@ -60,16 +60,18 @@ Component& GameObject::addComponent(const TypeInfo& type) {
 
 void GameObject::attach(std::unique_ptr<Component> c, int64_t hooks) {
     c->object_ = this;
-    if (!c->type_) c->type_ = Registry::get().find(std::type_index(typeid(*c)));
+    Component& self = *c;
+    if (!c->type_) c->type_ = Registry::get().find(std::type_index(typeid(self)));
     c->hooks_ = hooks >= 0 ? static_cast<uint32_t>(hooks) : (c->type_ ? c->type_->hooks : 0);
-    Component& ref = *c;
     components_.push_back(std::move(c));
-    if (live_) world_->onComponentAdded(*this, ref);
+    if (live_) world_->onComponentAdded(*this, self);
 }
 
 Component* GameObject::getComponent(std::type_index t) const {
-    for (const auto& c : components_)
-        if (!c->destroyScheduled_ && std::type_index(typeid(*c)) == t) return c.get();
+    for (const auto& c : components_) {
+        const Component& comp = *c;
+        if (!comp.destroyScheduled_ && std::type_index(typeid(comp)) == t) return c.get();
+    }
     return nullptr;
 }
 

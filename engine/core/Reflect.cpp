@@ -1,6 +1,8 @@
 #include "engine/core/Reflect.h"
 
+#include <cfloat>
 #include <cmath>
+#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/FieldTypes.h"
@@ -32,6 +34,12 @@ const FieldInfo* TypeInfo::field(std::string_view n) const {
 const MethodInfo* TypeInfo::method(std::string_view n) const {
     for (const auto& m : methods)
         if (m.name == n) return &m;
+    return nullptr;
+}
+
+const PropertyInfo* TypeInfo::property(std::string_view n) const {
+    for (const auto& p : properties)
+        if (p.name == n) return &p;
     return nullptr;
 }
 
@@ -160,32 +168,97 @@ bool invokeByName(const TypeInfo& t, void* self, std::string_view method, const 
 
 namespace detail {
 
-void typeError(std::string_view expected, const Json& got) {
-    throw DataError("expected " + std::string(expected) + ", got " + got.dump());
+std::string brief(const Json& j, size_t limit) {
+    // Written by hand rather than with dump(), which recurses once per level and copies
+    // the whole value: a value nested 200,000 deep or megabytes long still gives a short text.
+    std::string out;
+    struct Frame {
+        const Json* value;
+        size_t next;  // index of the next element to write
+    };
+    std::vector<Frame> stack;
+    auto put = [&](const std::string& s) { out += s; };
+    auto open = [&](const Json& v) {
+        if (v.is_array()) {
+            put("[");
+            stack.push_back({&v, 0});
+        } else if (v.is_object()) {
+            put("{");
+            stack.push_back({&v, 0});
+        } else {
+            std::string s = v.dump(-1, ' ', false, Json::error_handler_t::replace);
+            if (s.size() > limit) s = s.substr(0, limit);
+            put(s);
+        }
+    };
+    open(j);
+    while (!stack.empty() && out.size() <= limit) {
+        Frame& f = stack.back();
+        const Json& v = *f.value;
+        if (f.next == v.size()) {
+            put(v.is_array() ? "]" : "}");
+            stack.pop_back();
+            continue;
+        }
+        if (f.next > 0) put(", ");
+        size_t i = f.next++;
+        if (v.is_array()) {
+            open(v[i]);
+        } else {
+            auto it = v.begin();
+            std::advance(it, static_cast<std::ptrdiff_t>(i));
+            put(Json(it.key()).dump(-1, ' ', false, Json::error_handler_t::replace) + ": ");
+            open(it.value());
+        }
+    }
+    if (out.size() > limit) out = out.substr(0, limit) + "...";
+    return out;
 }
+
+void typeError(std::string_view expected, const Json& got) {
+    throw DataError("expected " + std::string(expected) + ", got " + brief(got));
+}
+
+namespace {
+
+[[noreturn]] void rangeError(std::string_view type, const Json& got) {
+    throw DataError(brief(got) + " is out of range for " + std::string(type));
+}
+
+float readFloat(const Json& j, std::string_view expected) {
+    if (!j.is_number()) typeError(expected, j);
+    double x = j.get<double>();
+    if (!(std::fabs(x) <= static_cast<double>(FLT_MAX))) rangeError("a float", j);
+    return static_cast<float>(x);
+}
+
+}  // namespace
 
 void readScalar(bool& v, const Json& j) {
     if (j.is_boolean()) v = j.get<bool>();
-    else if (j.is_number_integer() && (j.get<int>() == 0 || j.get<int>() == 1)) v = j.get<int>() == 1;
+    else if (j.is_number_integer() && (j == 0 || j == 1)) v = j == 1;
     else typeError("true or false", j);
 }
 
 void readScalar(int& v, const Json& j) {
-    if (j.is_number_integer()) {
-        long long x = j.get<long long>();
-        if (x < INT32_MIN || x > INT32_MAX) typeError("a 32-bit integer", j);
+    if (j.is_number_unsigned()) {
+        uint64_t x = j.get<uint64_t>();
+        if (x > static_cast<uint64_t>(INT32_MAX)) rangeError("a 32-bit integer", j);
+        v = static_cast<int>(x);
+    } else if (j.is_number_integer()) {
+        int64_t x = j.get<int64_t>();
+        if (x < INT32_MIN || x > INT32_MAX) rangeError("a 32-bit integer", j);
         v = static_cast<int>(x);
     } else if (j.is_number_float() && std::floor(j.get<double>()) == j.get<double>()) {
-        v = static_cast<int>(j.get<double>());
+        double x = j.get<double>();
+        if (!(x >= INT32_MIN && x <= INT32_MAX)) rangeError("a 32-bit integer", j);
+        v = static_cast<int>(x);
     } else {
         typeError("an integer", j);
     }
 }
 
-void readScalar(float& v, const Json& j) {
-    if (!j.is_number()) typeError("a number", j);
-    v = j.get<float>();
-}
+void readScalar(float& v, const Json& j) { v = readFloat(j, "a number"); }
 
 void readScalar(double& v, const Json& j) {
     if (!j.is_number()) typeError("a number", j);
@@ -202,7 +275,7 @@ static void readFloats(const Json& j, float* out, size_t minN, size_t maxN, std:
     if (!j.is_array() || j.size() < minN || j.size() > maxN) typeError(what, j);
     for (size_t i = 0; i < j.size(); ++i) {
         if (!j[i].is_number()) typeError(what, j);
-        out[i] = j[i].get<float>();
+        out[i] = readFloat(j[i], what);
     }
 }
 
@@ -256,8 +329,9 @@ Json writeScalar(Quat v) {
 
 int readEnum(std::type_index t, const Json& j) {
     const auto* names = Registry::get().enumNames(t);
-    if (j.is_number_integer()) {
-        int v = j.get<int>();
+    if (j.is_number()) {
+        int v = 0;
+        readScalar(v, j);
         if (names && (v < 0 || v >= static_cast<int>(names->size())))
             throw DataError("enum value " + std::to_string(v) + " is out of range");
         return v;
@@ -267,7 +341,7 @@ int readEnum(std::type_index t, const Json& j) {
             if ((*names)[i] == j.get<std::string>()) return static_cast<int>(i);
         std::string all;
         for (auto& n : *names) all += (all.empty() ? "" : ", ") + n;
-        throw DataError("unknown value " + j.dump() + " (one of: " + all + ")");
+        throw DataError("unknown value " + brief(j) + " (one of: " + all + ")");
     }
     typeError("an enum name or number", j);
 }
@@ -289,6 +363,12 @@ GameObject* readObjectRef(const Json& j, LoadContext& ctx) {
     }
     if (j.is_object() && j.contains("template") && j["template"].is_string())
         return ctx.resolveTemplate(j["template"].get<std::string>());
+    typeError("an object path, {\"template\": name} or null", j);
+}
+
+void checkObjectRef(const Json& j) {
+    if (j.is_null() || j.is_string()) return;
+    if (j.is_object() && j.contains("template") && j["template"].is_string()) return;
     typeError("an object path, {\"template\": name} or null", j);
 }
 
@@ -324,6 +404,20 @@ Json writeRecord(const TypeInfo& t, const void* self) {
     Json o = Json::object();
     for (const auto& f : t.fields) o[f.name] = f.type->write(f.access(const_cast<void*>(self)));
     return o;
+}
+
+void checkRecord(const TypeInfo& t, const Json& j) {
+    if (j.is_null()) return;
+    if (!j.is_object()) typeError("an object of " + t.name, j);
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        const FieldInfo* f = t.field(it.key());
+        if (!f) throw DataError("'" + t.name + "' has no field '" + it.key() + "'");
+        try {
+            f->type->check(it.value());
+        } catch (const DataError& e) {
+            throw DataError(it.key() + ": " + e.what());
+        }
+    }
 }
 
 void copyRecord(const TypeInfo& t, void* dst, const void* src, const CloneContext& ctx) {

@@ -10,9 +10,19 @@
 //       r.field<&StatusC::health>("health");
 //       r.method<&StatusC::Death>("Death");
 //   }
+//
+// A field's registration also says who fills it when the data leaves it empty:
+// filledAtRunTime(from) for values the game sets while it runs, filledByTheScene() for
+// references a template leaves to the scene that instances it:
+//
+//   r.field<&AttackTriggerC::pet>("pet").filledAtRunTime("the pet summoned by the skill");
+//
+// A type may add read-only properties of its live state, which traces read like fields:
+//   r.property("state", [](const Animator& a) -> Json { return a.machine()->currentState(0); });
 
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
@@ -56,12 +66,33 @@ public:
     virtual Json write(const void* field) const = 0;
     virtual void copy(void* dst, const void* src, const CloneContext& ctx) const = 0;
     virtual std::string_view typeName() const = 0;
+    // Throws DataError when `j` could not be read into a field of this type; checks what
+    // can be known without an object to read into (references resolve only on reading).
+    virtual void check(const Json& /*j*/) const {}
+};
+
+// Who fills a field that the data leaves empty. Checks of the content (every reference a
+// component needs is set) pass over the fields the registration says are filled elsewhere.
+enum class FieldFill : uint8_t {
+    ByData,     // the data sets it
+    AtRunTime,  // the component (or whoever spawns it) sets it while the game runs
+    ByScene,    // templates leave it to the scene that instances them
 };
 
 struct FieldInfo {
     std::string name;
     const FieldType* type = nullptr;
     void* (*access)(void* self) = nullptr;
+    FieldFill fill = FieldFill::ByData;
+    std::string fillNote;  // where the value comes from, when not from the data
+};
+
+// A read-only view of live state that is not a designer field (the state an animation
+// machine is in, a rectangle on screen): traces read it by name like a field, loading and
+// cloning never see it.
+struct PropertyInfo {
+    std::string name;
+    std::function<Json(void* self)> read;
 };
 
 enum class ArgKind { None, Int, Bool, Float, String, Vec3 };
@@ -84,9 +115,11 @@ public:
     void* (*self)(Component*) = nullptr;  // component -> pointer handed to field accessors
     std::vector<FieldInfo> fields;
     std::vector<MethodInfo> methods;
+    std::vector<PropertyInfo> properties;
 
     const FieldInfo* field(std::string_view n) const;
     const MethodInfo* method(std::string_view n) const;
+    const PropertyInfo* property(std::string_view n) const;
 
     // Remembered answers of "what is a component of exactly this type, seen as the
     // class with cast slot `slot`": the byte offset from the Component base to that
@@ -149,13 +182,31 @@ public:
         return *this;
     }
 
+    // The field registered last is set while the game runs; `from` says by what.
+    TypeBuilder& filledAtRunTime(std::string from) { return fill(FieldFill::AtRunTime, std::move(from)); }
+    // The field registered last is left empty by templates for the scene that instances them.
+    TypeBuilder& filledByTheScene(std::string what = {}) { return fill(FieldFill::ByScene, std::move(what)); }
+
     template <auto Method>
     TypeBuilder& method(std::string name) {
         t_.methods.push_back(makeMethod<Method>(std::move(name), Method));
         return *this;
     }
 
+    // A read-only property: `read` turns the object into the value traces show.
+    TypeBuilder& property(std::string name, Json (*read)(const C&)) {
+        t_.properties.push_back({std::move(name), [read](void* s) { return read(*static_cast<const C*>(s)); }});
+        return *this;
+    }
+
 private:
+    TypeBuilder& fill(FieldFill how, std::string note) {
+        if (t_.fields.empty()) throw std::logic_error(t_.name + ": a usage note needs a field before it");
+        t_.fields.back().fill = how;
+        t_.fields.back().fillNote = std::move(note);
+        return *this;
+    }
+
     template <class A>
     static bool convert(const Arg& a, A& out, std::string& err);
 

@@ -16,7 +16,7 @@ namespace {
 // Coroutine frames of the game's sequences are small and short-lived; a free list
 // per 64-byte size class makes starting one cheap and keeps the heap quiet.
 constexpr size_t kClass = 64;
-constexpr size_t kClasses = 16;  // frames up to 1 KiB are pooled
+constexpr size_t kClasses = 64;  // frames up to 4 KiB are pooled (a skill sequence takes over 1 KiB)
 
 struct FreeNode {
     FreeNode* next;
@@ -76,19 +76,6 @@ Routine::~Routine() {
     if (h_) h_.destroy();
 }
 
-void Seconds::await_suspend(Routine::Handle h) const noexcept {
-    const Time& t = time();
-    auto& p = h.promise();
-    p.wakeTime = t.time + seconds;
-    p.wakeFrame = t.frameCount + 1;
-}
-
-void NextFrame::await_suspend(Routine::Handle h) const noexcept {
-    auto& p = h.promise();
-    p.wakeTime = 0;
-    p.wakeFrame = time().frameCount + 1;
-}
-
 RoutineScheduler::~RoutineScheduler() { clear(); }
 
 bool RoutineScheduler::dead(Routine::Handle h) {
@@ -103,46 +90,68 @@ void RoutineScheduler::start(Component& owner, Routine r) {
     p.owner = &owner;
     p.ownerLife = owner.life();
     p.epoch = owner.routineEpoch();
+    const Time& t = time();
     size_t index = handles_.size();
-    handles_.push_back({h, 0, 0});
+    if (t.frameCount != freshFrame_) {
+        freshFrame_ = t.frameCount;
+        freshFrom_ = index;
+    }
+    handles_.push_back({h, kNever});
     h.resume();
-    handles_[index] = entryOf(h);
+    handles_[index].wakeTime = wakeAfter(h.promise(), t.time);
     if (h.promise().finished) dirty_ = true;
 }
 
 void RoutineScheduler::resumeDue(double now, int64_t frame) {
     resuming_ = true;
-    size_t n = handles_.size();
+    // Sequences started in this frame wait for the next one.
+    const size_t n = freshFrame_ == frame ? freshFrom_ : handles_.size();
     for (size_t i = 0; i < n; ++i) {
         const Entry& e = handles_[i];
-        if (e.wakeFrame > frame || e.wakeTime > now) continue;
-        Routine::Handle h = e.h;
-        if (dead(h)) {
-            handles_[i].wakeFrame = INT64_MAX;  // never looked at again; collected at frame end
+        if (e.wakeTime > now) continue;
+        Routine::Handle h = e.h;  // resume() is not const on every standard library's handle
+        // Without a cancellation since the last collect every waiting sequence is alive:
+        // finished ones never come due again.
+        if (cancelled_ && dead(h)) [[unlikely]] {
+            handles_[i].wakeTime = kNever;  // collected at frame end
             dirty_ = true;
             continue;
         }
         h.resume();
-        handles_[i] = entryOf(h);
-        if (h.promise().finished) dirty_ = true;
+        const auto& p = h.promise();
+        if (p.finished) [[unlikely]]
+            dirty_ = true;
+        // The sequence may have started others, which can move the array. A sequence
+        // waiting frame after frame keeps its time, and its entry is left unwritten.
+        const double wake = wakeAfter(p, now);
+        if (Entry& after = handles_[i]; after.wakeTime != wake) after.wakeTime = wake;
     }
     resuming_ = false;
 }
 
 void RoutineScheduler::collect() {
     if (resuming_ || !dirty_) return;
-    dirty_ = false;
-    auto keep = std::remove_if(handles_.begin(), handles_.end(), [](const Entry& e) {
-        if (!dead(e.h)) return false;
-        e.h.destroy();
-        return true;
-    });
-    handles_.erase(keep, handles_.end());
+    dirty_ = cancelled_ = false;
+    // Squeezes out the dead ones in place, keeping the order and where this frame's
+    // starts begin.
+    size_t kept = 0, freshKept = 0;
+    for (size_t i = 0; i < handles_.size(); ++i) {
+        if (dead(handles_[i].h)) {
+            handles_[i].h.destroy();
+            continue;
+        }
+        if (i < freshFrom_) ++freshKept;
+        handles_[kept++] = handles_[i];
+    }
+    handles_.resize(kept);
+    freshFrom_ = freshKept;
 }
 
 void RoutineScheduler::clear() {
     for (auto& e : handles_) e.h.destroy();
     handles_.clear();
+    freshFrom_ = 0;
+    dirty_ = cancelled_ = false;
 }
 
 size_t RoutineScheduler::running() const {

@@ -10,10 +10,15 @@
 // The scheduler resumes it at step 4 of a frame once its wait is over; it never runs
 // again after its component's object is deactivated or destroyed. Waiting allocates
 // nothing; coroutine frames come from a small pool.
+//
+// A wait only notes its length in the sequence's promise; the scheduler, which knows
+// the time, turns that into the wake-up time when the sequence suspends, so a wait is
+// a single store inside the sequence.
 
 #include <coroutine>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "engine/core/Life.h"
@@ -27,9 +32,10 @@ public:
     struct promise_type {
         Component* owner = nullptr;
         LifeId ownerLife{};
-        uint32_t epoch = 0;     // the owner's routine epoch at start; a newer epoch cancels
-        double wakeTime = 0;    // scaled time at or after which it may resume
-        int64_t wakeFrame = 0;  // frame number at or after which it may resume
+        uint32_t epoch = 0;  // the owner's routine epoch at start; a newer epoch cancels
+        // Scaled seconds the current wait lasts from the frame it began in (it also
+        // lasts at least until the next frame); minus infinity waits for the next frame only.
+        float wait = 0;
         bool finished = false;
 
         Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
@@ -69,14 +75,14 @@ struct Seconds {
     float seconds;
     explicit Seconds(float s) : seconds(s) {}
     bool await_ready() const noexcept { return false; }
-    void await_suspend(Routine::Handle h) const noexcept;
+    void await_suspend(Routine::Handle h) const noexcept { h.promise().wait = seconds; }
     void await_resume() const noexcept {}
 };
 
 // Waits until the next frame.
 struct NextFrame {
     bool await_ready() const noexcept { return false; }
-    void await_suspend(Routine::Handle h) const noexcept;
+    void await_suspend(Routine::Handle h) const noexcept { h.promise().wait = -std::numeric_limits<float>::infinity(); }
     void await_resume() const noexcept {}
 };
 
@@ -89,26 +95,33 @@ public:
     void resumeDue(double now, int64_t frame);
     // Drops finished and cancelled sequences (never while one is running).
     void collect();
-    // Some sequence may have ended (stopped, owner gone); the next collect looks.
-    void markDirty() { dirty_ = true; }
+    // Some sequence may have been cancelled (stopped, owner gone); until the next
+    // collect every due sequence is checked before it resumes.
+    void markDirty() { dirty_ = cancelled_ = true; }
     void clear();
     size_t size() const { return handles_.size(); }
     size_t running() const;
 
 private:
     static bool dead(Routine::Handle h);
-    // The wake time is copied out of the coroutine frame after each suspension, so a
-    // frame's pass over waiting sequences reads one flat array and touches a frame only
-    // when its sequence is due.
+    // The wake-up times live in a flat array, so a frame's pass over waiting sequences
+    // touches a coroutine frame only when its sequence is due. A sequence waits at least
+    // until the frame after the one it suspended in: those resumed in a pass are not
+    // visited again in it, and those started since the frame began sit at the end of the
+    // array, from `freshFrom_` on, which the pass leaves alone.
     struct Entry {
         Routine::Handle h;
-        double wakeTime;
-        int64_t wakeFrame;
+        double wakeTime;  // scaled time at or after which it may resume; +infinity: never
     };
-    static Entry entryOf(Routine::Handle h) { return {h, h.promise().wakeTime, h.promise().wakeFrame}; }
+    static constexpr double kNever = std::numeric_limits<double>::infinity();
+    // The wake-up time after the sequence ran up to a wait (or its end) at time `now`.
+    static double wakeAfter(const Routine::promise_type& p, double now) { return p.finished ? kNever : now + p.wait; }
     std::vector<Entry> handles_;
+    size_t freshFrom_ = 0;  // first entry started in frame `freshFrame_`
+    int64_t freshFrame_ = -1;
     bool resuming_ = false;
-    bool dirty_ = false;
+    bool dirty_ = false;      // some sequence may be over: collect looks
+    bool cancelled_ = false;  // some sequence may have been cancelled since the last collect
 };
 
 }  // namespace eng

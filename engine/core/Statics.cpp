@@ -1,11 +1,12 @@
 #include "engine/core/Statics.h"
 
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 namespace eng {
 
 namespace {
-
 struct Entry {
     std::string owner;
     std::function<void()> reset;
@@ -14,18 +15,10 @@ std::vector<Entry>& entries() {
     static std::vector<Entry> e;
     return e;
 }
-
-struct Kept {
-    std::string name;  // "Owner.name"
-    void* value;
-    const FieldType* type;
-    std::function<std::function<void()>()> save;
-};
-std::vector<Kept>& kept() {
-    static std::vector<Kept> k;
-    return k;
+std::vector<StaticInfo>& named() {
+    static std::vector<StaticInfo> n;
+    return n;
 }
-
 }  // namespace
 
 void Statics::add(std::string owner, std::function<void()> reset) {
@@ -36,16 +29,15 @@ void Statics::resetAll() {
     for (auto& e : entries()) e.reset();
 }
 
-void Statics::Keeper::add(std::string name, void* value, const FieldType& type,
-                          std::function<std::function<void()>()> save) {
-    kept().push_back({owner_ + "." + name, value, &type, std::move(save)});
+void Statics::addField(StaticInfo info) { named().push_back(std::move(info)); }
+
+const StaticInfo* Statics::find(std::string_view owner, std::string_view name) {
+    for (const StaticInfo& s : named())
+        if (s.owner == owner && s.name == name) return &s;
+    return nullptr;
 }
 
-void Statics::keep(std::string owner, void (*describe)(Keeper&)) {
-    Keeper k;
-    k.owner_ = std::move(owner);
-    describe(k);
-}
+const std::vector<StaticInfo>& Statics::fields() { return named(); }
 
 void Statics::Snapshot::restore() const {
     for (const auto& put : restore_) put();
@@ -53,33 +45,34 @@ void Statics::Snapshot::restore() const {
 
 Statics::Snapshot Statics::snapshot() {
     Snapshot s;
-    for (const Kept& k : kept()) s.restore_.push_back(k.save());
+    for (const StaticInfo& k : named()) s.restore_.push_back(k.keep());
     return s;
 }
 
-nlohmann::json Statics::save() {
-    nlohmann::json out = nlohmann::json::object();
-    for (const Kept& k : kept()) out[k.name] = k.type->write(k.value);
+Json Statics::save() {
+    Json out = Json::object();
+    for (const StaticInfo& k : named()) out[k.owner + "." + k.name] = k.read();
     return out;
 }
 
-std::string Statics::load(const nlohmann::json& data, LoadContext& objects) {
+std::string Statics::load(const Json& data, LoadContext& objects) {
     if (!data.is_object()) return "the statics are not an object";
     std::string problems;
+    auto problem = [&](const std::string& p) { problems += (problems.empty() ? "" : "; ") + p; };
     for (const auto& [name, value] : data.items()) {
-        const Kept* found = nullptr;
-        for (const Kept& k : kept())
-            if (k.name == name) found = &k;
+        const size_t dot = name.find('.');
+        const StaticInfo* found =
+            dot == std::string::npos ? nullptr : find(std::string_view(name).substr(0, dot), name.substr(dot + 1));
         if (!found) {
-            problems += (problems.empty() ? "" : "; ") + std::string("no static ") + name;
+            problem("no static " + name);
             continue;
         }
         try {
-            found->type->read(found->value, value, objects);
+            found->write(value, objects);
         } catch (const std::exception& e) {
-            problems += (problems.empty() ? "" : "; ") + name + ": " + e.what();
+            problem(name + ": " + e.what());
             // A reference to nothing here must not keep pointing where it pointed before.
-            if (found->type->typeName() == "reference") found->type->read(found->value, nullptr, objects);
+            if (found->type->typeName() == "reference") found->write(nullptr, objects);
         }
     }
     return problems;

@@ -24,8 +24,6 @@ void eraseFrom(M& map, const std::string& key, GameObject* o) {
 }
 }  // namespace
 
-void installDefaultSystems(World& w);  // engine/EngineSystems.cpp
-
 World* World::current() { return gCurrent; }
 
 World& world() {
@@ -39,7 +37,6 @@ World::World() {
     previous_ = gCurrent;
     gCurrent = this;
     scene_ = {nextSceneId_++, "Untitled", -1};
-    installDefaultSystems(*this);
 }
 
 World::~World() {
@@ -618,17 +615,23 @@ void World::replaceScene(std::string name, const std::vector<GameObject*>& roots
 
 void World::discard(GameObject& root) {
     if (root.live_) return;
-    std::vector<Transform*> kids = root.transform_.children_;
-    for (Transform* k : kids) discard(k->gameObject());
-    if (root.transform_.parent_) {
-        auto& sib = root.transform_.parent_->children_;
+    if (Transform* parent = root.transform_.parent_) {
+        auto& sib = parent->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), &root.transform_), sib.end());
-        root.transform_.parent_ = nullptr;
-        root.transform_.invalidate();
     }
-    root.transform_.children_.clear();
-    root.destroyScheduled_ = true;
-    LifeTable::global().release(root.life_);
+    // The whole tree first, then one compaction: a refused load may have staged many objects.
+    std::vector<GameObject*> tree{&root};
+    while (!tree.empty()) {
+        GameObject& o = *tree.back();
+        tree.pop_back();
+        for (Transform* k : o.transform_.children_)
+            if (!k->gameObject().live_) tree.push_back(&k->gameObject());
+        o.transform_.parent_ = nullptr;
+        o.transform_.invalidate();
+        o.transform_.children_.clear();
+        o.destroyScheduled_ = true;
+        LifeTable::global().release(o.life_);
+    }
     needsCompact_ = true;
     if (!inFrame_) compact();
 }

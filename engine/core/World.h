@@ -1,17 +1,22 @@
 #pragma once
-// The running game: every object, the frame loop, and the engine services.
+// The running game: every object, the frame loop, and the systems that take part in
+// each frame. A new world has none; programs install the engine's with
+// installEngineSystems (engine/EngineSystems.h).
 //
 // One world exists at a time (tests make their own); game code reaches it through
 // the free functions at the bottom (find, spawn, destroy, time...).
 //
 // Frame order, one call of frame(dt):
+//   0. the frame count advances and systems' beginFrame runs: the engine's input system makes the
+//      press and release edges fed before this call (by the front end, the bot, a script)
+//      the edges of this frame, seen alike by every step below;
 //   1. Start for components that are active and enabled and have not started;
 //   2. fixed steps while scaled time has accumulated >= fixedDeltaTime:
 //      fixedUpdate, then each system's physics step (bodies, then trigger events);
-//   3. systems' beforeUpdate (input edges, host messages), then update;
+//   3. systems' beforeUpdate (host messages to "AndroidObj"), then update;
 //   4. timed sequences whose wait is over resume;
 //   5. lateUpdate; the GUI pass (onGUI, recorded as a draw list);
-//   6. end of frame: scheduled destroys, due delayed destroys, systems' endFrame
+//   6. end of frame: due delayed destroys, scheduled destroys, systems' endFrame
 //      (store flush), then a pending scene switch.
 
 #include <functional>
@@ -146,6 +151,7 @@ public:
             if (auto* p = dynamic_cast<S*>(s.get())) return p;
         return nullptr;
     }
+    // Systems run in the order they were added.
     WorldSystem& addSystem(std::unique_ptr<WorldSystem> s);
 
     // Called by objects and components when their state changes.

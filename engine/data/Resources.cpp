@@ -4,6 +4,7 @@
 #include <sstream>
 #include <vector>
 
+#include "engine/core/FieldTypes.h"
 #include "engine/data/SceneLoader.h"
 #include "engine/log/Log.h"
 
@@ -68,7 +69,7 @@ AnimationClip::Wrap readWrap(const Json& e) {
         if (w == "loop") return AnimationClip::Wrap::Loop;
         if (w == "clampforever") return AnimationClip::Wrap::ClampForever;
     }
-    throw DataError("wrap: expected \"once\", \"loop\" or \"clampForever\", got " + it->dump());
+    throw DataError("wrap: expected \"once\", \"loop\" or \"clampForever\", got " + detail::brief(*it));
 }
 
 MeshRef readMesh(const Json& e) {
@@ -80,31 +81,46 @@ MeshRef readMesh(const Json& e) {
         return std::make_shared<Mesh>(Mesh::makeBox(size));
     }
     const Json& g = e["grid"];
-    if (!g.is_array() || g.size() != 3 || !g[0].is_number_integer() || !g[1].is_number_integer() || !g[2].is_number())
-        throw DataError("grid: expected [cols, rows, cellSize], got " + g.dump());
-    return std::make_shared<Mesh>(Mesh::makeGrid(g[0].get<int>(), g[1].get<int>(), g[2].get<float>()));
+    if (!g.is_array() || g.size() != 3)
+        throw DataError("grid: expected [cols, rows, cellSize], got " + detail::brief(g));
+    int cols = 0, rows = 0;
+    float cell = 0;
+    within("grid", [&] {
+        detail::readScalar(cols, g[0]);
+        detail::readScalar(rows, g[1]);
+        detail::readScalar(cell, g[2]);
+    });
+    if (cols < 1 || rows < 1 || cols > MeshLimits::gridSide || rows > MeshLimits::gridSide ||
+        static_cast<int64_t>(cols) * rows > MeshLimits::gridCells)
+        throw DataError("grid: " + std::to_string(cols) + " x " + std::to_string(rows) + " cells; at most " +
+                        std::to_string(MeshLimits::gridSide) + " on a side and " +
+                        std::to_string(MeshLimits::gridCells) + " in all");
+    if (!(cell > 0)) throw DataError("grid: the cell size must be positive");
+    return std::make_shared<Mesh>(Mesh::makeGrid(cols, rows, cell));
+}
+
+// Calls f(name, value) for each property of the object under `key` (none when absent).
+template <class F>
+void forEachProperty(const Json& e, const char* key, F&& f) {
+    auto it = e.find(key);
+    if (it == e.end()) return;
+    if (!it->is_object()) throw DataError(std::string(key) + ": expected an object of properties");
+    for (auto p = it->begin(); p != it->end(); ++p)
+        within(std::string(key) + "." + p.key(), [&] { f(p.key(), p.value()); });
 }
 
 MaterialRef readMaterial(const Json& e, const std::string& name) {
     auto m = makeMaterial(name);
-    auto map = [&](const char* key) -> const Json& {
-        static const Json empty = Json::object();
-        if (!e.contains(key)) return empty;
-        if (!e[key].is_object()) throw DataError(std::string(key) + ": expected an object of properties");
-        return e[key];
-    };
-    for (auto& [prop, v] : map("colors").items())
-        within(std::string("colors.") + prop, [&] { detail::readScalar(m->colors[prop], v); });
-    for (auto& [prop, v] : map("floats").items())
-        within(std::string("floats.") + prop, [&] { detail::readScalar(m->floats[prop], v); });
-    for (auto& [slot, v] : map("textures").items()) {
-        within(std::string("textures.") + slot, [&] {
-            if (!v.is_object()) detail::typeError("{\"offset\": [x, y], \"scale\": [x, y]}", v);
-            checkKeys(v, {"offset", "scale"});
-            m->textureOffsets[slot] = readOr(v, "offset", Vec2{0, 0});
-            m->textureScales[slot] = readOr(v, "scale", Vec2{1, 1});
-        });
-    }
+    forEachProperty(e, "colors",
+                    [&](const std::string& prop, const Json& v) { detail::readScalar(m->colors[prop], v); });
+    forEachProperty(e, "floats",
+                    [&](const std::string& prop, const Json& v) { detail::readScalar(m->floats[prop], v); });
+    forEachProperty(e, "textures", [&](const std::string& slot, const Json& v) {
+        if (!v.is_object()) detail::typeError("{\"offset\": [x, y], \"scale\": [x, y]}", v);
+        checkKeys(v, {"offset", "scale"});
+        m->textureOffsets[slot] = readOr(v, "offset", Vec2{0, 0});
+        m->textureScales[slot] = readOr(v, "scale", Vec2{1, 1});
+    });
     return m;
 }
 
@@ -136,6 +152,32 @@ Resources& resources() {
     return r;
 }
 
+namespace {
+
+// Component fields of type std::shared_ptr<R> read and write through these tables. A
+// resource handed out writable serves read-only fields too.
+template <class R>
+void serveFields() {
+    using Lookup = ResourceLookup<std::remove_const_t<R>>;
+    ResourceKind<R>::name = Lookup::kind;
+    ResourceKind<R>::find = [](const std::string& n) -> std::shared_ptr<R> { return Lookup::find(n); };
+    ResourceKind<R>::nameOf = [](const R& r) { return Lookup::nameOf(r); };
+}
+
+const bool kResourceFields = [] {
+    serveFields<const AnimationClip>();
+    serveFields<const AudioClip>();
+    serveFields<const Texture>();
+    serveFields<Material>();
+    serveFields<const Material>();
+    serveFields<Mesh>();
+    serveFields<const Mesh>();
+    serveFields<const StateMachineDef>();
+    return true;
+}();
+
+}  // namespace
+
 bool Resources::loadManifest(const std::filesystem::path& file, std::string& error) {
     Json doc;
     if (!readJsonFile(file, doc, error)) return false;
@@ -151,6 +193,7 @@ bool Resources::loadManifestJson(const Json& doc, const std::string& fileLabel, 
     std::vector<std::pair<std::string, MeshRef>> meshes;
     std::vector<std::pair<std::string, StateMachineRef>> machines;
     try {
+        detail::checkDepth(doc);
         if (!doc.is_object()) throw DataError("the manifest must be a JSON object");
         checkKeys(doc, {"clips", "sounds", "textures", "materials", "meshes", "stateMachines"});
 
@@ -215,7 +258,7 @@ bool Resources::loadManifestJson(const Json& doc, const std::string& fileLabel, 
                 machines.emplace_back(name, std::move(parsed));
             }
         }
-    } catch (const DataError& e) {
+    } catch (const std::exception& e) {
         error = fileLabel + ": " + e.what();
         return false;
     }

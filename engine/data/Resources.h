@@ -13,6 +13,7 @@
 //    "meshes":   [{"name": "WaterGrid", "grid": [16, 16, 1.0]}, {"name": "Crate", "box": [1, 1, 1]}],
 //    "stateMachines": {"Bear": { ...StateMachineDef::fromJson format... }}}
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -21,7 +22,7 @@
 #include "engine/anim/AnimationClip.h"
 #include "engine/anim/StateMachine.h"
 #include "engine/audio/AudioClip.h"
-#include "engine/core/FieldTypes.h"
+#include "engine/core/Reflect.h"
 #include "engine/math/Vec.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
@@ -35,6 +36,12 @@ struct Texture {
 };
 using TextureRef = std::shared_ptr<const Texture>;
 using StateMachineRef = std::shared_ptr<const StateMachineDef>;
+
+// The largest mesh a manifest may ask for (content's largest grid is 12 x 12).
+struct MeshLimits {
+    static constexpr int gridSide = 1024;
+    static constexpr int64_t gridCells = 65536;
+};
 
 class Resources {
 public:
@@ -77,11 +84,17 @@ private:
 
 Resources& resources();
 
+// Each resource type's table: find(name) (null when unknown), nameOf and a kind name for
+// messages. The same tables serve component fields of these types (engine/core's
+// ResourceKind, filled from these at start-up).
+template <class R>
+struct ResourceLookup;
+
 namespace detail {
 void warnMissingResource(const char* kind, const std::string& name);
 }
 
-// --- lookups for component fields of resource type -----------------------------
+// --- the lookups ------------------------------------------------------------------
 
 template <>
 struct ResourceLookup<AnimationClip> {

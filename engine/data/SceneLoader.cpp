@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "engine/data/Resources.h"
 
 namespace eng {
 
+using detail::brief;
 using detail::checkKeys;
 
 namespace {
@@ -44,6 +46,26 @@ void checkKeys(const Json& e, std::initializer_list<const char*> allowed) {
         if (!ok) throw DataError("unknown key '" + it.key() + "'");
     }
 }
+
+void checkDepth(const Json& doc) {
+    std::vector<std::pair<const Json*, int>> stack{{&doc, 1}};
+    while (!stack.empty()) {
+        auto [v, depth] = stack.back();
+        stack.pop_back();
+        if (!v->is_structured()) continue;
+        if (depth > ContentLimits::valueDepth)
+            throw DataError("values nest deeper than " + std::to_string(ContentLimits::valueDepth) + " levels");
+        for (const Json& child : *v) stack.push_back({&child, depth + 1});
+    }
+}
+
+void checkPlainName(const std::string& name, const char* what) {
+    bool plain = !name.empty() && name != "." && name != ".." &&
+                 name.find_first_of(std::string_view("/\\\0", 3)) == std::string::npos;
+    if (!plain)
+        throw DataError(std::string(what) + " name " + brief(Json(name)) +
+                        " is not a plain name (no folders, \"..\" or absolute paths)");
+}
 }  // namespace detail
 
 // Reads one file's objects into inert trees, then their fields.
@@ -56,11 +78,11 @@ public:
     std::function<void(GameObject&)> onRootCreated;
 
     GameObject& build(const Json& e, Transform* parent, const std::string& slot, const std::string& defaultName) {
-        if (!e.is_object()) throw DataError(slot + ": expected an object, got " + e.dump());
+        if (!e.is_object()) throw DataError(slot + ": expected an object, got " + brief(e));
         auto str = [&](const char* key, const std::string& fallback) {
             auto it = e.find(key);
             if (it == e.end()) return fallback;
-            if (!it->is_string()) throw DataError(slot + ": '" + key + "' must be a string, got " + it->dump());
+            if (!it->is_string()) throw DataError(slot + ": '" + key + "' must be a string, got " + brief(*it));
             return it->get<std::string>();
         };
         std::string name = str("name", defaultName);
@@ -75,9 +97,14 @@ public:
             std::string err;
             GameObject* root = c_.templateRoot(w_, tpl, err);
             if (!root) throw DataError(where + ": " + err);
+            within(where, [&] {
+                auto* t = c_.cached(w_, tpl);
+                c_.spend(t ? t->objects : 1);
+            });
             created = w_.cloneInert(*root);
             if (e.contains("name")) created->setName(name);
         } else {
+            within(slot, [&] { c_.spend(1); });
             created = &w_.createInert(name);
         }
         GameObject& o = *created;
@@ -127,6 +154,9 @@ public:
             }
         }
     }
+
+    // Objects of the file, those of its instances included (after readFields).
+    size_t objectCount() const { return all_.size(); }
 
     void discardAll() {
         for (GameObject* r : roots) w_.discard(*r);
@@ -204,7 +234,7 @@ private:
     }
 
     void addComponent(GameObject& o, const Json& c) {
-        if (!c.is_object()) throw DataError("component entry: expected an object, got " + c.dump());
+        if (!c.is_object()) throw DataError("component entry: expected an object, got " + brief(c));
         auto t = c.find("type");
         if (t == c.end() || !t->is_string()) throw DataError("component entry without a \"type\" name");
         std::string typeName = t->get<std::string>();
@@ -249,21 +279,87 @@ private:
 
 // --- files ------------------------------------------------------------------------
 
+namespace {
+
+// The library's tree builder, refusing values nested past the limit as they are read (a
+// file of "[[[[..." would otherwise build a tree far larger than itself) and keeping the
+// position of a failure, which its range errors do not report.
+class BoundedJsonBuilder : public nlohmann::detail::json_sax_dom_parser<Json> {
+public:
+    using Base = nlohmann::detail::json_sax_dom_parser<Json>;
+    explicit BoundedJsonBuilder(Json& root) : Base(root, true) {}
+
+    bool start_object(std::size_t n) { return enter() && Base::start_object(n); }
+    bool end_object() { return --depth_, Base::end_object(); }
+    bool start_array(std::size_t n) { return enter() && Base::start_array(n); }
+    bool end_array() { return --depth_, Base::end_array(); }
+    template <class Exception>
+    bool parse_error(std::size_t position, const std::string& token, const Exception& ex) {
+        failedAt = position;
+        return Base::parse_error(position, token, ex);
+    }
+
+    std::size_t failedAt = 0;
+
+private:
+    bool enter() {
+        if (++depth_ > ContentLimits::valueDepth)
+            throw DataError("values nest deeper than " + std::to_string(ContentLimits::valueDepth) + " levels");
+        return true;
+    }
+    int depth_ = 0;
+};
+
+}  // namespace
+
+bool parseJsonText(std::string_view text, const std::string& label, Json& out, std::string& error) {
+    if (text.size() > ContentLimits::fileBytes) {
+        error = label + ": " + std::to_string(text.size()) + " bytes; a file holds at most " +
+                std::to_string(ContentLimits::fileBytes);
+        return false;
+    }
+    Json parsed;
+    BoundedJsonBuilder builder(parsed);
+    try {
+        Json::sax_parse(text, &builder, Json::input_format_t::json, true, true);
+    } catch (const Json::parse_error& e) {
+        error = label + ": " + jsonMessage(e);  // names the line and column itself
+        return false;
+    } catch (const Json::exception& e) {
+        size_t line =
+            1 + static_cast<size_t>(std::count(
+                    text.begin(), text.begin() + static_cast<std::ptrdiff_t>(std::min(builder.failedAt, text.size())),
+                    '\n'));
+        error = label + ": line " + std::to_string(line) + ": " + jsonMessage(e);
+        return false;
+    } catch (const DataError& e) {
+        error = label + ": " + e.what();
+        return false;
+    }
+    out = std::move(parsed);
+    return true;
+}
+
 bool readJsonFile(const std::filesystem::path& file, Json& out, std::string& error) {
+    const std::string label = file.generic_string();
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        error = file.generic_string() + ": cannot open the file";
+        error = label + ": cannot open the file";
         return false;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    try {
-        out = Json::parse(ss.str(), nullptr, true, true);
-    } catch (const Json::parse_error& e) {
-        error = file.generic_string() + ": " + jsonMessage(e);
+    // In pieces, stopping just past the limit, so an oversized file is refused without reading it all.
+    std::string text;
+    char piece[1 << 16];
+    while (text.size() <= ContentLimits::fileBytes) {
+        in.read(piece, sizeof piece);
+        text.append(piece, static_cast<size_t>(in.gcount()));
+        if (!in) break;
+    }
+    if (in.bad()) {
+        error = label + ": cannot read the file";
         return false;
     }
-    return true;
+    return parseJsonText(text, label, out, error);
 }
 
 // --- dumps ------------------------------------------------------------------------
@@ -342,7 +438,12 @@ bool Content::loadBuildList(std::string& error) {
         return bad("expected {\"scenes\": [names...]}");
     for (const Json& s : doc["scenes"]) {
         if (!s.is_string() || s.get<std::string>().empty())
-            return bad("scene names must be non-empty strings, got " + s.dump());
+            return bad("scene names must be non-empty strings, got " + brief(s));
+        try {
+            detail::checkPlainName(s.get<std::string>(), "scene");
+        } catch (const DataError& e) {
+            return bad(e.what());
+        }
         names.push_back(s.get<std::string>());
     }
     buildList_ = std::move(names);
@@ -372,6 +473,18 @@ bool Content::loadResources(std::string& error) {
     return true;
 }
 
+Content::FileScope::FileScope(Content& c) : c_(c) {
+    if (c_.filesOpen_ == 0) c_.objectsMade_ = 0;
+    ++c_.filesOpen_;
+}
+
+void Content::spend(size_t n) {
+    if (n > ContentLimits::objects - std::min(objectsMade_, ContentLimits::objects))
+        throw DataError("more than " + std::to_string(ContentLimits::objects) +
+                        " objects in one load (templates included)");
+    objectsMade_ += n;
+}
+
 Content::CachedTemplate* Content::cached(World& w, const std::string& name) {
     auto it = templates_.find({&w, name});
     if (it == templates_.end()) return nullptr;
@@ -388,6 +501,18 @@ GameObject* Content::templateRoot(World& w, const std::string& name, std::string
         error = "empty template name";
         return nullptr;
     }
+    try {
+        detail::checkPlainName(name, "template");
+    } catch (const DataError& e) {
+        error = e.what();
+        return nullptr;
+    }
+    // Each template read inside another file is one level deeper.
+    if (filesOpen_ > ContentLimits::templateDepth) {
+        error = "template '" + name + "': templates nest deeper than " + std::to_string(ContentLimits::templateDepth) +
+                " levels";
+        return nullptr;
+    }
     std::filesystem::path file = templatePath(name);
     Json doc;
     if (!std::filesystem::exists(file)) {
@@ -400,6 +525,7 @@ GameObject* Content::templateRoot(World& w, const std::string& name, std::string
 
 GameObject* Content::loadTemplateFromJson(World& w, const std::string& name, const Json& doc,
                                           const std::string& fileLabel, std::string& error) {
+    FileScope scope(*this);
     SceneFileLoader loader(w, *this);
     // Registered before the fields are read, so the template's own objects (and the
     // templates it uses) may refer back to it.
@@ -407,6 +533,8 @@ GameObject* Content::loadTemplateFromJson(World& w, const std::string& name, con
     std::erase_if(templates_, [](const auto& entry) { return !entry.second.root && !entry.second.building; });
     loader.onRootCreated = [&](GameObject& r) { templates_[{&w, name}] = {&w, Ref<GameObject>(&r), true}; };
     try {
+        detail::checkPlainName(name, "template");
+        detail::checkDepth(doc);
         if (!doc.is_object() || !doc.contains("object")) throw DataError("a template is {\"object\": {...}}");
         checkKeys(doc, {"object"});
         loader.build(doc["object"], nullptr, "object", name);
@@ -417,12 +545,18 @@ GameObject* Content::loadTemplateFromJson(World& w, const std::string& name, con
         error = fileLabel + ": " + (dynamic_cast<const DataError*>(&e) ? std::string(e.what()) : jsonMessage(e));
         return nullptr;
     }
-    templates_[{&w, name}].building = false;
+    CachedTemplate& t = templates_[{&w, name}];
+    t.building = false;
+    t.objects = loader.objectCount();
     error.clear();
     return loader.roots.front();
 }
 
 bool Content::loadScene(World& w, const std::string& name, std::string& error) {
+    if (std::find(buildList_.begin(), buildList_.end(), name) == buildList_.end()) {
+        error = "scene '" + name + "' is not in the build list (" + (root_ / "build.json").generic_string() + ")";
+        return false;
+    }
     std::filesystem::path file = scenePath(name);
     Json doc;
     if (!readJsonFile(file, doc, error)) return false;
@@ -431,8 +565,10 @@ bool Content::loadScene(World& w, const std::string& name, std::string& error) {
 
 bool Content::loadSceneFromJson(World& w, const std::string& sceneName, const Json& doc, const std::string& fileLabel,
                                 std::string& error) {
+    FileScope scope(*this);
     SceneFileLoader loader(w, *this);
     try {
+        detail::checkDepth(doc);
         if (!doc.is_object()) throw DataError("a scene is {\"objects\": [...]}");
         checkKeys(doc, {"objects"});
         if (doc.contains("objects")) {

@@ -22,6 +22,11 @@
 // read, so references reach any object of the file. Only a fully read scene replaces
 // the running one; on any error the staged objects are discarded and the message
 // names the file, the object path, the component and the field.
+//
+// Scene and template names are plain file names inside their folder (no '/', '\\' or
+// ".."), and a scene loads by name only when the build list holds it. Whatever a file
+// asks for is bounded by the limits below, so damaged or hostile content is an error
+// and never exhausts the stack or memory.
 
 #include <filesystem>
 #include <initializer_list>
@@ -36,12 +41,29 @@
 
 namespace eng {
 
+// What one load may ask for. The game's content stays far below: files under 128 KiB,
+// values 16 levels deep, objects 6 deep, templates 3 deep, about a thousand objects a load.
+struct ContentLimits {
+    static constexpr size_t fileBytes = size_t{16} << 20;  // one JSON file
+    // Arrays and objects inside each other; so objects nest at most 31 deep in one file.
+    static constexpr int valueDepth = 64;
+    static constexpr int templateDepth = 16;   // templates instancing templates...
+    static constexpr size_t objects = 100000;  // objects one load creates, templates included
+};
+
 namespace detail {
 // Throws a DataError naming the first key of `e` that is not in `allowed` (catches typos).
 void checkKeys(const Json& e, std::initializer_list<const char*> allowed);
+// Throws a DataError when arrays and objects nest deeper than ContentLimits::valueDepth.
+void checkDepth(const Json& doc);
+// Throws a DataError unless `name` is a plain file name (no folder, "..", or absolute path).
+void checkPlainName(const std::string& name, const char* what);
 }  // namespace detail
 
-// Reads and parses a JSON file; on failure `error` names the file (and line/column).
+// Parses JSON text (// comments allowed) within ContentLimits; on failure `error` names
+// `label` and, where known, the line.
+bool parseJsonText(std::string_view text, const std::string& label, Json& out, std::string& error);
+// Reads and parses a JSON file the same way; on failure `error` names the file.
 bool readJsonFile(const std::filesystem::path& file, Json& out, std::string& error);
 
 // Field values as data, for traces. Null for an unknown field.
@@ -75,7 +97,8 @@ public:
     GameObject* loadTemplateFromJson(World& w, const std::string& name, const Json& doc, const std::string& fileLabel,
                                      std::string& error);
 
-    // Reads <root>/scenes/<name>.json and makes it the running scene of `w`.
+    // Reads <root>/scenes/<name>.json and makes it the running scene of `w`; only scenes
+    // of the build list load.
     bool loadScene(World& w, const std::string& name, std::string& error);
     bool loadSceneFromJson(World& w, const std::string& sceneName, const Json& doc, const std::string& fileLabel,
                            std::string& error);
@@ -92,12 +115,29 @@ private:
         World* world = nullptr;
         Ref<GameObject> root;
         bool building = false;  // its own file is still being read
+        size_t objects = 0;     // objects in its tree
     };
     CachedTemplate* cached(World& w, const std::string& name);
+
+    // One file being read; files read inside it (templates) share its object budget.
+    class FileScope {
+    public:
+        explicit FileScope(Content& c);
+        ~FileScope() { --c_.filesOpen_; }
+        FileScope(const FileScope&) = delete;
+        FileScope& operator=(const FileScope&) = delete;
+
+    private:
+        Content& c_;
+    };
+    // Counts `n` more objects against the budget of the outermost load; throws past it.
+    void spend(size_t n);
 
     std::filesystem::path root_ = "content";
     std::vector<std::string> buildList_;
     std::map<std::pair<const World*, std::string>, CachedTemplate> templates_;
+    int filesOpen_ = 0;
+    size_t objectsMade_ = 0;
 };
 
 Content& content();

@@ -4,6 +4,8 @@ namespace eng {
 
 HostActivity::~HostActivity() = default;
 
+HostReceiver::~HostReceiver() = default;
+
 std::vector<HostMessage> HostActivity::takeMessages() {
     std::vector<HostMessage> out;
     out.swap(messages_);

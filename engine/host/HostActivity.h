@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace eng {
@@ -12,6 +13,16 @@ struct HostMessage {
     std::string argument;
 
     bool operator==(const HostMessage&) const = default;
+};
+
+// The component of "AndroidObj" that takes the host's messages. The engine delivers a
+// message only when a component there accepts its method name, and then only to that
+// component's method: the host reaches the callbacks the bridge lists and no other by-name
+// method of the object. Anything else is logged and dropped.
+class HostReceiver {
+public:
+    virtual ~HostReceiver();
+    virtual bool acceptsHostMessage(std::string_view method) const = 0;
 };
 
 // The bridge to the Android activity that hosts the game on phones. The game

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <string>
 #include <string_view>
 
 #include "engine/log/LogCapture.h"
@@ -27,6 +29,17 @@ public:
     static void setEchoEnabled(bool enabled);
     static LogLevel echoMinimum();
     static bool echoEnabled();
+
+    // Also writes every line at or above `minimum` to a file (the front ends' --log), with
+    // or without live captures and whatever the echo does; false with `error` set when the
+    // file cannot be written. Each line is "<stamp>[level] text".
+    static bool openFile(const std::string& path, LogLevel minimum, std::string& error);
+    static void closeFile();
+    // What stands at the start of each file line (the runner puts the frame there).
+    static void setFileStamp(std::function<std::string()> stamp);
 };
+
+// "debug", "info", "warning" (or "warn") and "error"; false for anything else.
+bool logLevelFromName(std::string_view name, LogLevel& out);
 
 }  // namespace eng

@@ -1,9 +1,11 @@
 #pragma once
 // Scalar helpers shared by the game rules: clamping, interpolation (also the
-// angle-aware kind), remainders and 2-D Perlin noise.
+// angle-aware kind), remainders, saturating integer sums and 2-D Perlin noise.
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace eng::mathf {
 
@@ -42,6 +44,12 @@ inline float moveTowards(float current, float target, float maxDelta) {
 }
 inline bool approximately(float a, float b) {
     return std::fabs(b - a) < std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)), 1e-6f);
+}
+
+// a + b held within the int range instead of wrapping (scores and balances pin at the top).
+constexpr int addSaturated(int a, int b) {
+    const int64_t sum = static_cast<int64_t>(a) + b;
+    return static_cast<int>(clamp<int64_t>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 // Classic 2-D gradient noise, scaled into 0..1.

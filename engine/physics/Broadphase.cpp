@@ -4,6 +4,7 @@
 
 #include "engine/physics/Broadphase.h"
 
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -243,6 +244,9 @@ void Broadphase::update(uint32_t slot, const Aabb& box, uint32_t tag, uint32_t i
         return;
     }
     Entry& e = entries_[slot];
+    // The same box to the bit, tag and id change nothing (a body turning about an axis its
+    // box does not see, a pose set twice).
+    if (e.tag == tag && ids_[slot] == id && std::memcmp(&e.box, &box, sizeof box) == 0) return;
     e.tag = tag;
     ids_[slot] = id;
     place(slot, e, box);

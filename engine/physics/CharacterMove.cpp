@@ -13,7 +13,7 @@
 // - vertical pass: surfaces facing up or down push vertically, so standing on a slope
 //   does not creep downhill.
 // Flags come from real penetrations during the passes plus everything within
-// skinWidth of the final capsule.
+// skinWidth of the final capsule; the penetrations alone are reported as hit normals.
 
 #include <algorithm>
 #include <cmath>
@@ -37,8 +37,19 @@ struct Hit {
 
 struct Log {
     static constexpr int kCap = NormalList::kCapacity;
-    Hit hits[kCap];
+    // Only the first n are ever read, so the rest stays unset: a move makes several logs.
+    union {
+        Hit hits[kCap];
+    };
     int n = 0;
+
+    Log() {}
+    Log(const Log& o) : n(o.n) { std::copy(o.hits, o.hits + o.n, hits); }
+    Log& operator=(const Log& o) {
+        n = o.n;
+        std::copy(o.hits, o.hits + o.n, hits);
+        return *this;
+    }
 
     void addHit(const Hit& h) {
         for (int i = 0; i < n; ++i)
@@ -208,7 +219,9 @@ MoveResult PhysicsWorld::moveCharacter(BodyId character, Vec3 motion, const Char
         }
     }
     Log touches;
-    if (m.slide(pos, Vec3{0, motion.y, 0}, Pass::Vertical, &log, &touches)) {
+    const bool settled = m.slide(pos, Vec3{0, motion.y, 0}, Pass::Vertical, &log, &touches);
+    for (int i = 0; i < log.n; ++i) res.hitNormals.push_back(log.hits[i].normal);
+    if (settled) {
         for (int i = 0; i < touches.n; ++i) log.addHit(touches.hits[i]);
     } else {
         m.probe(pos, log);

@@ -23,7 +23,9 @@ using detail::tagShape;
 using detail::tagTrigger;
 
 PhysicsWorld::PhysicsWorld(const WorldConfig& config)
-    : config_(config), broad_(config.cellSize, config.largeBodyCells) {
+    : config_(config),
+      broad_(config.cellSize, config.largeBodyCells),
+      triggers_(config.cellSize, config.largeBodyCells) {
     idToSlot_.push_back(kNoSlot);  // id 0
 }
 
@@ -41,18 +43,51 @@ const PhysicsWorld::Body* PhysicsWorld::find(BodyId id) const {
 
 bool PhysicsWorld::valid(BodyId id) const { return find(id) != nullptr; }
 
+void PhysicsWorld::place(uint32_t slot) {
+    const Body& b = bodies_[slot];
+    const Aabb box = shapeAabb(hot_[slot].shape);
+    const uint32_t tag = tagOf(b.desc);
+    broad_.update(slot, box, tag, b.id);
+    if (b.desc.isTrigger) {
+        triggers_.update(slot, box, tag, b.id);
+        listTrigger(slot, true);
+    }
+}
+
+void PhysicsWorld::unplace(uint32_t slot) {
+    broad_.erase(slot);
+    triggers_.erase(slot);
+    listTrigger(slot, false);
+}
+
+void PhysicsWorld::listTrigger(uint32_t slot, bool on) {
+    if (triggerPos_.size() <= slot) triggerPos_.resize(slot + 1, -1);
+    int32_t& pos = triggerPos_[slot];
+    if (on == (pos >= 0)) return;
+    if (on) {
+        pos = int32_t(triggerList_.size());
+        triggerList_.push_back(slot);
+        return;
+    }
+    uint32_t last = triggerList_.back();
+    triggerList_[size_t(pos)] = last;
+    triggerPos_[last] = pos;
+    triggerList_.pop_back();
+    pos = -1;
+}
+
 void PhysicsWorld::refresh(uint32_t slot) {
     Body& b = bodies_[slot];
     WorldShape& shape = hot_[slot].shape;
     shape = makeWorldShape(b.desc.shape, b.desc.position, b.desc.rotation, b.desc.scale, &b.offsets);
-    if (b.enabled) broad_.update(slot, shapeAabb(shape), tagOf(b.desc), b.id);
+    if (b.enabled) place(slot);
 }
 
 void PhysicsWorld::refreshMoved(uint32_t slot) {
     Body& b = bodies_[slot];
     WorldShape& shape = hot_[slot].shape;
     moveWorldShape(shape, b.desc.position, b.offsets);
-    if (b.enabled) broad_.update(slot, shapeAabb(shape), tagOf(b.desc), b.id);
+    if (b.enabled) place(slot);
 }
 
 BodyId PhysicsWorld::add(const BodyDesc& desc) {
@@ -83,7 +118,7 @@ void PhysicsWorld::remove(BodyId id) {
     if (slot == kNoSlot) return;
     Body& b = bodies_[slot];
     for (BodyId other : b.ignored) ignoreCollision(id, other, false);
-    broad_.erase(slot);
+    unplace(slot);
     b = Body{};
     hot_[slot] = Hot{};
     idToSlot_[id] = kNoSlot;
@@ -96,7 +131,7 @@ void PhysicsWorld::setEnabled(BodyId id, bool enabled) {
     if (slot == kNoSlot || bodies_[slot].enabled == enabled) return;
     bodies_[slot].enabled = enabled;
     if (enabled) refresh(slot);
-    else broad_.erase(slot);
+    else unplace(slot);
 }
 
 bool PhysicsWorld::enabled(BodyId id) const {
@@ -128,8 +163,13 @@ void PhysicsWorld::setShape(BodyId id, const Shape& shape) {
 void PhysicsWorld::setTrigger(BodyId id, bool isTrigger) {
     uint32_t slot = slotOf(id);
     if (slot == kNoSlot) return;
-    bodies_[slot].desc.isTrigger = isTrigger;
-    broad_.setTag(slot, tagOf(bodies_[slot].desc));  // no-op while disabled
+    Body& b = bodies_[slot];
+    b.desc.isTrigger = isTrigger;
+    broad_.setTag(slot, tagOf(b.desc));  // no-op while disabled
+    if (!b.enabled) return;
+    if (isTrigger) triggers_.update(slot, broad_.aabb(slot), tagOf(b.desc), b.id);
+    else triggers_.erase(slot);
+    listTrigger(slot, isTrigger);
 }
 
 void PhysicsWorld::setScale(BodyId id, Vec3 scale) {
@@ -178,7 +218,7 @@ bool PhysicsWorld::collisionIgnored(BodyId a, BodyId b) const {
 }
 
 std::optional<RayHit> PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask,
-                                            bool hitTriggers) const {
+                                            bool hitTriggers, std::span<const BodyId> ignore) const {
     Vec3 dir = direction.normalized();
     if (dir == Vec3{} || !(maxDistance >= 0)) return std::nullopt;
     RayHit hit;
@@ -186,6 +226,7 @@ std::optional<RayHit> PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float m
     RaySlabs slabs(origin, dir);
     broad_.raycast(origin, dir, maxDistance, [&](const Broadphase::Ref& ref, float& best) {
         if (!tagPasses(ref.tag, layerMask, hitTriggers) || !slabs.hits(ref.box, best)) return;
+        if (!ignore.empty() && std::find(ignore.begin(), ignore.end(), ref.id) != ignore.end()) return;
         float t;
         Vec3 n;
         if (!rayShape(hot_[ref.slot].shape, origin, dir, best, t, n)) return;
@@ -272,7 +313,7 @@ void PhysicsWorld::computeTriggers(std::vector<TriggerEvent>& out) {
         const Body& a = bodies_[slot];
         if (!a.alive || !a.enabled || !movesOnItsOwn(a.desc.kind)) continue;
         const WorldShape& aShape = hot_[slot].shape;
-        broad_.query(broad_.aabb(slot), [&](const Broadphase::Ref& ref) {
+        auto visit = [&](const Broadphase::Ref& ref) {
             uint32_t other = ref.slot;
             if (other == slot) return;
             if (!a.desc.isTrigger && !tagTrigger(ref.tag)) return;
@@ -283,7 +324,20 @@ void PhysicsWorld::computeTriggers(std::vector<TriggerEvent>& out) {
             if (!shapeContact(aShape, hot_[other].shape, 0.f, c)) return;
             if (a.desc.isTrigger) nextPairs_.push_back({a.id, b.id, a.desc.user, b.desc.user});
             if (b.desc.isTrigger) nextPairs_.push_back({b.id, a.id, b.desc.user, a.desc.user});
-        });
+        };
+        // A pair needs a trigger on one side: a body that is none only meets triggers. The
+        // pairs are sorted below, so the order they are found in does not matter.
+        const Aabb& box = broad_.aabb(slot);
+        if (a.desc.isTrigger) {
+            broad_.query(box, visit);
+        } else if (triggerList_.size() > kFewTriggers) {
+            triggers_.query(box, visit);
+        } else {
+            for (uint32_t t : triggerList_) {
+                const Aabb& tb = broad_.aabb(t);
+                if (tb.overlaps(box)) visit({tb, t, tagOf(bodies_[t].desc), bodies_[t].id});
+            }
+        }
     }
     std::sort(nextPairs_.begin(), nextPairs_.end());
     size_t i = 0, j = 0;

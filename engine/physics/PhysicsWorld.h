@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "engine/math/Quat.h"
@@ -82,7 +83,8 @@ struct MoveResult {
     Vec3 position{};
     Vec3 groundNormal{0, 1, 0};
     bool grounded = false;
-    NormalList normals;  // every contact normal of this move
+    NormalList normals;     // every contact normal of this move
+    NormalList hitNormals;  // of those, the surfaces the move itself ran into (not merely within skin at its end)
     BodyId groundBody = 0;
 };
 
@@ -138,9 +140,10 @@ public:
     void ignoreCollision(BodyId a, BodyId b, bool ignore = true);
     bool collisionIgnored(BodyId a, BodyId b) const;
 
-    // Queries. Triggers are skipped unless asked for. Layer mask bit i = layer i.
+    // Queries. Triggers are skipped unless asked for. Layer mask bit i = layer i. A ray passes
+    // through the bodies listed in `ignore` (a caster's own bodies).
     std::optional<RayHit> raycast(Vec3 origin, Vec3 direction, float maxDistance = INFINITY, uint32_t layerMask = ~0u,
-                                  bool hitTriggers = false) const;
+                                  bool hitTriggers = false, std::span<const BodyId> ignore = {}) const;
     std::optional<RayHit> linecast(Vec3 from, Vec3 to, uint32_t layerMask = ~0u, bool hitTriggers = false) const;
     // Appends every body whose shape touches the sphere; no allocation once `out` has capacity.
     void overlapSphere(Vec3 center, float radius, std::vector<BodyId>& out, uint32_t layerMask = ~0u,
@@ -187,10 +190,21 @@ private:
     uint32_t slotOf(BodyId id) const;
     void refresh(uint32_t slot);       // world shape and broad-phase entry after a change
     void refreshMoved(uint32_t slot);  // the same when only the position changed
+    void place(uint32_t slot);         // the broad-phase entries of an enabled body from its world shape
+    void unplace(uint32_t slot);
     void gatherMoveCandidates(const Body& self, uint32_t selfSlot, const Aabb& box);
 
     WorldConfig config_;
     Broadphase broad_;
+    // The enabled triggers again, on their own: a moving body that is no trigger looks for
+    // trigger pairs here, among a handful of entries instead of every body near it.
+    Broadphase triggers_;
+    // The same triggers as a flat list (and each one's place in it, by slot): while they are
+    // few, testing every box beats a broad-phase query.
+    std::vector<uint32_t> triggerList_;
+    std::vector<int32_t> triggerPos_;
+    static constexpr size_t kFewTriggers = 32;
+    void listTrigger(uint32_t slot, bool on);
     std::vector<Body> bodies_;  // by slot
     std::vector<Hot> hot_;      // by slot
     std::vector<uint32_t> freeSlots_;

@@ -10,15 +10,34 @@ V lookup(const Map& m, const std::string& key, V fallback) {
 }
 }  // namespace
 
-Color Material::getColor(const std::string& prop) const { return lookup(colors, prop, Color::white()); }
+// Materials live in shared pointers and are never const objects; a read that settles
+// changes what the properties already stand for, not what they say.
+void Material::settle() const {
+    if (pending_.waiting()) pending_.settle(const_cast<Material&>(*this));
+}
 
-float Material::getFloat(const std::string& prop) const { return lookup(floats, prop, 0.f); }
+Color Material::getColor(const std::string& prop) const {
+    settle();
+    return lookup(colors, prop, Color::white());
+}
 
-Vec2 Material::getTextureOffset(const std::string& slot) const { return lookup(textureOffsets, slot, Vec2{0, 0}); }
+float Material::getFloat(const std::string& prop) const {
+    settle();
+    return lookup(floats, prop, 0.f);
+}
 
-Vec2 Material::getTextureScale(const std::string& slot) const { return lookup(textureScales, slot, Vec2{1, 1}); }
+Vec2 Material::getTextureOffset(const std::string& slot) const {
+    settle();
+    return lookup(textureOffsets, slot, Vec2{0, 0});
+}
+
+Vec2 Material::getTextureScale(const std::string& slot) const {
+    settle();
+    return lookup(textureScales, slot, Vec2{1, 1});
+}
 
 bool Material::hasProperty(const std::string& prop) const {
+    settle();
     return colors.count(prop) || floats.count(prop) || textureOffsets.count(prop) || textureScales.count(prop);
 }
 

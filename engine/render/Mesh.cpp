@@ -124,6 +124,7 @@ Mesh Mesh::makeBox(Vec3 size) {
 MeshRef ownCopy(const MeshRef& m) {
     if (!m) return nullptr;
     if (m.use_count() == 1) return m;
+    m->settle();
     return std::make_shared<Mesh>(*m);
 }
 

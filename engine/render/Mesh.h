@@ -2,11 +2,14 @@
 // Triangle meshes: positions, uvs, normals and an index list (three per triangle,
 // front faces wound clockwise seen from outside, so cross(b - a, c - a) points out).
 // Meshes are shared (MeshRef); ownCopy gives a caller a mesh it alone may modify.
+// A mesh can be animated on demand (OnDemand.h): whoever reads its contents calls
+// settle() first.
 
 #include <memory>
 #include <vector>
 
 #include "engine/math/Vec.h"
+#include "engine/render/OnDemand.h"
 
 namespace eng {
 
@@ -15,6 +18,11 @@ struct Mesh {
     std::vector<Vec2> uv;
     std::vector<Vec3> normals;
     std::vector<int> triangles;
+    // Producers whose latest result the contents still wait for.
+    OnDemand<Mesh> pending;
+
+    // Brings the contents up to date; call it before reading them.
+    void settle() { pending.settle(*this); }
 
     // Per vertex: the normalised sum of the face normals of its triangles, each weighted
     // by the face's area. Triangles with out-of-range indices are skipped.

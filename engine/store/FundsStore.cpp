@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "engine/math/Mathf.h"
+
 namespace eng {
 
 using nlohmann::json;
@@ -77,14 +79,16 @@ void FundsStore::add(const std::string& currency, int signedAmount) {
         return;
     }
     auto it = balances_.find(currency);
-    const std::int64_t before = it == balances_.end() ? 0 : it->second;
-    const std::int64_t sum = std::clamp<std::int64_t>(before + signedAmount, std::numeric_limits<int>::min(),
-                                                      std::numeric_limits<int>::max());
+    const int before = it == balances_.end() ? 0 : it->second;
+    // A credit pins at the top of the int range and a debit stops at zero, so a credit never
+    // lowers a balance and no balance is ever negative (one read from an older file rises to
+    // zero on its next change).
+    const int after = std::max(0, mathf::addSaturated(before, signedAmount));
     // Already at the limit: nothing changes, so nothing to write.
-    if (sum == before && it != balances_.end()) {
+    if (after == before) {
         return;
     }
-    balances_[currency] = static_cast<int>(sum);
+    balances_[currency] = after;
     file_.markChanged();
 }
 

@@ -15,8 +15,9 @@ namespace eng {
 // A fresh install (no file) starts with the starting balance in coins; a
 // damaged file is moved aside with a warning and the previous generation is
 // used, or the starting balance when there is none (see StoreFile).
-// Balances are clamped to the int range instead of wrapping, and may go below
-// zero: the game checks the price before it spends. Written only after a real
+// A credit saturates at the top of the int range instead of wrapping, and a debit
+// larger than the balance leaves zero: the game checks the price before it spends,
+// and a balance is never stored below zero. Written only after a real
 // change, at the next endOfFrame() or save(). An empty path keeps it in memory.
 class FundsStore {
 public:
@@ -26,7 +27,7 @@ public:
     FundsStore& operator=(const FundsStore&) = delete;
 
     int balance(const std::string& currency = "coins") const;
-    // Negative amounts subtract.
+    // Negative amounts subtract (down to zero at most); positive ones never lower it.
     void add(const std::string& currency, int signedAmount);
 
     // Every balance as the file holds them ({"version":1,"balances":...}, without

@@ -12,6 +12,11 @@ PROWL_COMPONENT(UIRect) {
     r.field<&UIRect::pivot>("pivot");
     r.field<&UIRect::position>("position");
     r.field<&UIRect::size>("size");
+    // Where the element is on the reference canvas: [x, y, width, height].
+    r.property("canvasRect", [](const UIRect& u) -> Json {
+        Rect c = u.canvasRect();
+        return Json::array({c.x, c.y, c.width, c.height});
+    });
 }
 
 PROWL_COMPONENT(Text) {

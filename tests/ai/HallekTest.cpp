@@ -76,6 +76,41 @@ TEST(HallekTest, TurnsFivePercentPerFrameAtRateThreeAndWalksBackwardsOnNegativeS
     EXPECT_EQ(g.h->anim->getFloat("Timing"), 3.f);
 }
 
+TEST(HallekTest, TurnsAwayFromWhatBlocksItAndWalksOff) {
+    // A fence across +z at z = 5; the animal starts at the origin.
+    struct Case {
+        float facing, speed;  // start heading (degrees) and speed
+        float turnedTo;       // heading once blocked: the way it walked, mirrored off the fence
+    };
+    for (Case c : {Case{0, 2, 180}, Case{30, 2, 150}, Case{330, 3, 210}, Case{180, -2, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.facing << " at " << c.speed);
+        Herd g;
+        auto& fence = g.s.tw.object("Fence", {0, 0, 5.5f});
+        fence.addComponent<eng::BoxCollider>().size = {40, 4, 1};
+        g.s.tw.step(1);
+        g.me->transform().setEulerAngles({0, c.facing, 0});
+        g.h->heading = c.facing;
+        g.h->targetRotation = {0, c.facing, 0};
+        g.h->speed = c.speed;
+        g.h->time = 4;
+        float nearest = 1e9f;
+        bool turned = false;
+        for (int f = 0; f < 480; ++f) {
+            g.s.tw.step(1);
+            nearest = std::min(nearest, 5.f - g.me->transform().position().z);
+            if (!turned && g.h->heading != c.facing) {
+                turned = true;
+                EXPECT_NEAR(std::remainder(g.h->heading - c.turnedTo, 360.f), 0.f, 0.5f);
+                EXPECT_EQ(g.h->targetRotation, (eng::Vec3{0, g.h->heading, 0}));
+            }
+        }
+        EXPECT_TRUE(turned);
+        EXPECT_LT(nearest, 0.6f) << "it reached the fence";
+        EXPECT_LT(g.me->transform().position().z, 0.f) << "and walked off";
+        EXPECT_FALSE(g.me->getComponent<eng::CharacterController>()->collisionFlags() & eng::kCollidedSides);
+    }
+}
+
 TEST(MoveTest, CallOnlyLogs) {
     AiScene s;
     auto& m = s.tw.object("Wiring").addComponent<move>();

@@ -96,6 +96,20 @@ TEST(CommandLine, SharedOptionsLandInTheSameFieldsInBothFrontEnds) {
 #endif
 }
 
+TEST(CommandLine, DecimalsAreReadInEveryWrittenForm) {
+    const struct {
+        const char* text;
+        float value;
+    } cases[] = {{".5", 0.5f}, {"5.", 5.f}, {"2.5E-1", 0.25f}, {"25e-2", 0.25f}, {"-0", 0.f}, {"007.25", 7.25f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Options r;
+        Parsed pr = runner({"--video-seconds", c.text}, r);
+        ASSERT_TRUE(pr.ok) << pr.error;
+        EXPECT_EQ(r.videoSeconds, c.value);
+    }
+}
+
 TEST(CommandLine, BadValuesAreRefusedWithTheSameMessageInBothFrontEnds) {
     const struct {
         std::vector<std::string> args;
@@ -110,6 +124,13 @@ TEST(CommandLine, BadValuesAreRefusedWithTheSameMessageInBothFrontEnds) {
         {{"--dt", "nan"}, "--dt wants a number, got 'nan'"},
         {{"--dt", "0.02s"}, "--dt wants a number, got '0.02s'"},
         {{"--video-seconds", "1e999"}, "--video-seconds is out of range, got '1e999'"},
+        {{"--video-seconds", "1e-400"}, "--video-seconds is out of range, got '1e-400'"},
+        {{"--dt", "inf"}, "--dt is out of range, got 'inf'"},
+        {{"--dt", "infx"}, "--dt wants a number, got 'infx'"},
+        {{"--dt", "0x1p-6"}, "--dt wants a number, got '0x1p-6'"},
+        {{"--dt", "+0.02"}, "--dt wants a number, got '+0.02'"},
+        {{"--dt", " 0.02"}, "--dt wants a number, got ' 0.02'"},
+        {{"--dt", "."}, "--dt wants a number, got '.'"},
         {{"--video-delay", "-1"}, "--video-seconds must be at least 0, got '-1'"},
         {{"--coins", "-5"}, "--coins must be at least 0, got '-5'"},
         {{"--coins", "3000000000"}, "--coins is out of range, got '3000000000'"},

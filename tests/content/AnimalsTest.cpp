@@ -2,6 +2,7 @@
 // field with the orbit camera wired the way the level wires it, then driven through the
 // touch-input layer only.
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -56,7 +57,8 @@ struct Field {
     eng::GameObject* enemy = nullptr;
 
     Field(const std::string& animalName, float enemyZ = 0, json animalSet = json::object(),
-          const json& extra = json::array()) {
+          const json& extra = json::array(), float dt = 1.f / 60.f)
+        : tw(dt) {
         std::string err;
         eng::content().setRoot("content");
         EXPECT_TRUE(eng::content().loadResources(err)) << err;
@@ -230,6 +232,59 @@ TEST_P(AnimalsTest, ProjectileSkillFliesAndHits) {
     EXPECT_LT(status->mana, manaBefore);
     EXPECT_EQ(eng::prefs().getInt(keys::AttackCount, 0), 1);
     EXPECT_EQ(f.complaints(), "");
+}
+
+// In aim mode the attack point turns to what the screen centre shows, past the animal's own
+// body, so the skill flies ahead into the creature in view rather than away behind.
+TEST_P(AnimalsTest, AimModeSendsTheSkillTowardTheScreenCentre) {
+    const AnimalCase& a = GetParam();
+    json set = {{"AttackTriggerC", {{"skillEquip", a.projectileSlot}}}};
+    Field f(a.name, 9, set);
+    eng::prefs().setInt(keys::Level, 5);
+    eng::keys().press("p");
+    f.tw.step();
+    eng::keys().release("p");
+    f.tw.step(20);
+    auto* attack = f.animal->getComponent<AttackTriggerC>();
+    ASSERT_EQ(attack->aimingType, AimType::Raycast);
+    const eng::Vec3 view = attack->Maincam->transform().forward();
+    const eng::Vec3 aim = attack->attackPoint->transform().forward();
+    EXPECT_GT(eng::Vec3::dot(aim, view), 0.9f) << "the attack point faces the view";
+
+    eng::touch().press("Fire2");
+    f.tw.step();
+    eng::touch().release("Fire2");
+    for (int i = 0; i < 120 && f.enemyLoss() == 0; ++i) f.tw.step();
+    EXPECT_GT(f.enemyLoss(), 0);
+}
+
+// A jump press of any length that starts a jump lifts the animal its full jump height, at any
+// frame rate: even a one-frame tap, which only one physics step sees, leaves the ground for good.
+TEST_P(AnimalsTest, AOneFrameJumpTapGivesTheFullRise) {
+    const AnimalCase& a = GetParam();
+    for (float fps : {30.f, 60.f, 144.f}) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(fps)) + " fps");
+        Field f(a.name, 0, json::object(), json::array(), 1.f / fps);
+        const CharacterMotorC& motor = *f.animal->getComponent<CharacterMotorC>();
+        const float ground = f.animal->transform().position().y;
+        float peak = ground;
+        auto frame = [&] {
+            f.tw.step();
+            peak = std::max(peak, f.animal->transform().position().y);
+        };
+        // A tap between two physics steps starts nothing; the next one does.
+        const float before = motor.jumping.lastStartTime;
+        for (int tries = 0; tries < 4 && motor.jumping.lastStartTime == before; ++tries) {
+            eng::touch().press("Jump");
+            frame();
+            eng::touch().release("Jump");
+            frame();
+        }
+        ASSERT_NE(motor.jumping.lastStartTime, before) << "no tap started a jump";
+        for (int i = 0; i < static_cast<int>(fps * 1.5f); ++i) frame();
+        EXPECT_GT(peak - ground, 0.95f * motor.jumping.baseHeight);
+        EXPECT_NEAR(f.animal->transform().position().y, ground, 0.02f) << "landed again";
+    }
 }
 
 TEST_P(AnimalsTest, SkinChosenInTheShopIsTheOneShown) {

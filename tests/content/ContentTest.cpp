@@ -1,9 +1,8 @@
 // Every scene of the build list and every template loads, and every reference a component
-// needs is set in the data.
+// needs is set in the data: all but the fields whose registration says they are filled at
+// run time, and, in templates, those it leaves to the scene.
 
 #include <filesystem>
-#include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -16,70 +15,6 @@
 
 namespace prowl {
 namespace {
-
-// References a component fills itself at run time, so the data leaves them empty.
-const std::map<std::string, const char*> kFoundAtRunTime = {
-    {"AIsetC.animator", "taken from mainModel when empty"},
-    {"ownAI.animator", "taken from mainModel when empty"},
-    {"PatrollingAiC.animator", "taken from mainModel when empty"},
-    {"ownPatrollingAi.animator", "taken from mainModel when empty"},
-    {"AIfriendC.animator", "taken from mainModel when empty"},
-    {"AIsetC.followTarget", "the spawned player, or the nearest target in sight"},
-    {"ownAI.followTarget", "the nearest target in sight"},
-    {"AIfriendC.followTarget", "the nearest enemy, else dummyTarget"},
-    {"AIfriendC.master", "the summoner (pets) or the chosen animal, set when it appears"},
-    {"MonsterSkillC.eff", "the effect spawned by the skill"},
-    {"eatgameplay.ragdol", "the first body found each frame"},
-    {"eatgameplay.player", "the player found each frame"},
-    {"eatgameplay.eatscript", "the scene's eat button, found at start"},
-    {"eatgameplay.item", "a slot no rule reads"},
-    {"ShowEnemyHealthC.target", "the last creature hit"},
-    {"AttackTriggerC.pet", "the pet summoned by the skill"},
-    {"AttackTriggerC.MaincamPrefab", "a slot no rule reads"},
-    {"BulletStatusC.shooter", "set by the attacker when it spawns the payload"},
-    {"idleinocent.player", "found by tag"},
-    {"idleinocent.cam", "found by tag"},
-    {"idleinocent.attackSound", "the sound of the attacker it hears"},
-    {"InocentHuman.player", "found by tag"},
-    {"InocentHuman.cam", "found by tag"},
-    {"SnakeControlScript.col", "the snake's own collider"},
-    {"poison.Player", "the creature that touches the pool when empty"},
-    {"HealthEnergy.targetPlayer", "found by tag, so the bars follow whichever animal plays"},
-    {"HealthEnergy.statusC", "the status of targetPlayer"},
-    {"ARPGcameraC.target", "the chosen animal, aimed by SpawnPlayerC"},
-    {"ARPGcameraC.targetBody", "the chosen animal"},
-    {"ARPGcameraC.ragdol", "the body being eaten"},
-    {"ARPGcameraC.player", "found by tag"},
-    {"ARPGcameraNew.target", "the chosen animal, aimed by SpawnPlayerC"},
-    {"ARPGcameraNew.targetBody", "the chosen animal"},
-    {"ARPGcameraNew.ragdol", "the body being eaten"},
-    {"ARPGcameraNew.player", "found by tag"},
-    {"Waves.mesh", "the object's own copy of its mesh"},
-};
-
-// References a template leaves to the scene that instances it (checked there).
-const std::set<std::string> kFilledByTheScene = {
-    "AttackTriggerC.Maincam",
-    "AttackTriggerC.info",
-    "eatgameplay.eatbtn",
-    "gameplay.Enemy",
-    "gameplay.human",
-    // the level's panels and animals, for the poison pool, the den and the family
-    "poison.gamePlay",
-    "poison.fail",
-    "poison.map",
-    "poison.cfpp",
-    "poison.score",
-    "InDen.Playeranim",
-    "InDen.Mateanim",
-    "InDen.Childanim",
-    "InDen.mate",
-    "InDen.child",
-    "InDen.player",
-    "InDen.pati",
-    "InDen.cfpp1",
-    "AIfriendC.dummyTarget",
-};
 
 struct ContentFixture : ::testing::Test {
     eng::test::TestWorld tw;
@@ -115,8 +50,9 @@ void collectEmpty(const eng::GameObject& o, const std::string& file, bool isTemp
         const eng::TypeInfo* t = c->typeInfo();
         if (!t) continue;
         for (const eng::FieldInfo& f : t->fields) {
+            // The registration says which fields the data may leave empty.
+            if (f.fill == eng::FieldFill::AtRunTime || (isTemplate && f.fill == eng::FieldFill::ByScene)) continue;
             std::string key = t->name + "." + f.name;
-            if (kFoundAtRunTime.count(key) || (isTemplate && kFilledByTheScene.count(key))) continue;
             std::vector<std::string> slots;
             emptySlots(eng::dumpField(*c, f.name), key, slots);
             for (const std::string& s : slots) out.push_back(file + ": " + o.path() + ": " + s);

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "engine/core/Reflect.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/data/SceneLoader.h"
+#include "engine/host/HostActivity.h"
 #include "engine/input/Input.h"
 #include "engine/store/Stores.h"
 #include "engine/ui/UI.h"
@@ -18,11 +21,15 @@
 #include "level/gameplay.h"
 #include "level/minimap.h"
 #include "level/textshow.h"
+#include "platform/AndroidTool.h"
 #include "player/ARPGcameraC.h"
+#include "tests/support/Buttons.h"
 #include "tests/support/TestWorld.h"
 
 namespace prowl {
 namespace {
+
+using eng::test::click;
 
 const char* const kAnimals[] = {"Snake", "Bear", "Dragon", "Crocodile"};
 
@@ -81,18 +88,6 @@ protected:
         EXPECT_NE(t, nullptr) << path;
         return t->gameObject();
     }
-    // The button whose binding calls `method` (with `arg`, if given), as the bot finds it.
-    static eng::GameObject* buttonFor(const std::string& method, const std::string& arg = "") {
-        for (eng::Component* c : eng::world().objectsOfType(typeid(eng::Button)))
-            for (const eng::ButtonBinding& b : static_cast<eng::Button*>(c)->onClick)
-                if (b.method == method && (arg.empty() || b.arg == arg)) return &c->gameObject();
-        return nullptr;
-    }
-    static void click(const std::string& method, const std::string& arg = "") {
-        eng::GameObject* b = buttonFor(method, arg);
-        ASSERT_NE(b, nullptr) << method;
-        ASSERT_TRUE(eng::ui::click(*b)) << method << " is not clickable";
-    }
     static StatusC& status(eng::GameObject& o) { return *o.getComponent<StatusC>(); }
 };
 
@@ -106,12 +101,16 @@ TEST_F(LevelCoreTest, EveryButtonCallsAMethodItsTargetHas) {
             SCOPED_TRACE(c->gameObject().path() + " -> " + b.component + "." + b.method);
             eng::GameObject* target = b.target.get();
             ASSERT_NE(target, nullptr);
+            ++bindings;
+            if (b.method == eng::kSetActiveMethod) {  // shows or hides the target itself
+                EXPECT_EQ(b.argType, eng::ArgType::Bool);
+                continue;
+            }
             eng::Component* receiver = target->getComponent(std::string_view(b.component));
             ASSERT_NE(receiver, nullptr);
             const eng::MethodInfo* m = receiver->typeInfo()->method(b.method);
             ASSERT_NE(m, nullptr);
             EXPECT_EQ(m->arg, kinds[static_cast<int>(b.argType)]);
-            ++bindings;
         }
     }
     EXPECT_GT(bindings, 20);
@@ -197,6 +196,80 @@ TEST_F(LevelCoreTest, TwoKillsWinMissionOnePayAndNextMissionReloadsTheMap) {
     EXPECT_EQ(controller().Currentlevel, 2);
     EXPECT_FALSE(at("Canvas/SuccessPanel").activeSelf());
     EXPECT_EQ(eng::findWithTag("Player"), &at("Animals/Bear"));
+}
+
+// One bite that kills both of mission 1's creatures counts both: two steps of the bar, two kill
+// payments, and the mission is won.
+TEST_F(LevelCoreTest, BothCreaturesKilledInOneFrameWinMissionOne) {
+    play(3, 1);
+    const int coins = eng::funds().balance(keys::Coins);
+    for (const char* w : {"Wolf1", "Wolf2"}) status(*eng::find(w)).OnDamage(1000, 0);
+    tw.step();
+    EXPECT_EQ(at("Canvas/HUD/ScorePanel/ProgressText").getComponent<eng::Text>()->text, "100%");
+    EXPECT_EQ(eng::funds().balance(keys::Coins), coins + 2 * gameplay::kKillCoins);
+    tw.stepSeconds(3.1f);
+    EXPECT_TRUE(at("Canvas/SuccessPanel").activeInHierarchy());
+}
+
+// A mission won is won: leaving the success panel by the main menu stores the next mission as
+// "Next mission" does, and "Next mission" pressed twice before the reload still moves on by one.
+TEST_F(LevelCoreTest, EveryWayOffTheSuccessPanelKeepsTheWin) {
+    const std::vector<std::vector<const char*>> presses = {{"MainMenuButton"}, {"NextButton", "NextButton"}};
+    for (const auto& buttons : presses) {
+        SCOPED_TRACE(std::string(buttons.front()) + " x" + std::to_string(buttons.size()));
+        play(0, 1);
+        for (const char* w : {"Wolf1", "Wolf2"}) {
+            status(*eng::find(w)).OnDamage(1000, 0);
+            tw.step();
+        }
+        tw.stepSeconds(3.1f);
+        ASSERT_TRUE(at("Canvas/SuccessPanel").activeInHierarchy());
+        for (const char* b : buttons) EXPECT_TRUE(eng::ui::click(at(std::string("Canvas/SuccessPanel/") + b)));
+        tw.step(2);
+        EXPECT_EQ(eng::prefs().getInt(keys::Level, 0), 2);
+    }
+}
+
+// The success panel's double reward is a rewarded video, asked for once per win and paid when it
+// has played to the end. DoubleReward itself pays on every call, and the score and the balance
+// then stop at the top instead of wrapping negative.
+TEST_F(LevelCoreTest, DoubleRewardPaysOneWatchedVideoAndNeverWraps) {
+    play(0, 1);
+    for (const char* w : {"Wolf1", "Wolf2"}) {
+        status(*eng::find(w)).OnDamage(1000, 0);
+        tw.step();
+    }
+    tw.stepSeconds(3.1f);
+    ASSERT_TRUE(at("Canvas/SuccessPanel").activeInHierarchy());
+    auto balance = [] { return eng::funds().balance(keys::Coins); };
+    auto videos = [] {
+        int n = 0;
+        for (const auto& call : dynamic_cast<eng::SimulatedHost&>(eng::host()).calls())
+            n += call.method == "GameVideo1";
+        return n;
+    };
+    const int won = balance();
+    eng::GameObject& doubleButton = at("Canvas/SuccessPanel/DoubleButton");
+    ASSERT_TRUE(eng::ui::click(doubleButton));
+    EXPECT_EQ(balance(), won) << "nothing is paid before the video has played";
+    EXPECT_EQ(videos(), 1);
+    EXPECT_FALSE(eng::ui::click(doubleButton)) << "offered once per win";
+    tw.stepSeconds(2.1f);  // the simulated host's video ends after 2 s
+    EXPECT_EQ(balance(), 2 * won);
+    EXPECT_EQ(at("Canvas/SuccessPanel/Score").getComponent<eng::Text>()->text, std::to_string(2 * won));
+    AndroidTool::single().AdSuccessCallBack("1");  // the same video reported once more
+    EXPECT_EQ(balance(), 2 * won);
+    EXPECT_EQ(videos(), 1);
+
+    int last = balance();
+    for (int k = 0; k < 40; ++k) {
+        controller().DoubleReward();
+        ASSERT_GE(balance(), last) << "press " << k;
+        last = balance();
+    }
+    EXPECT_EQ(controller().lvlScore, std::numeric_limits<int>::max());
+    EXPECT_EQ(at("Canvas/SuccessPanel/Score").getComponent<eng::Text>()->text, "2147483647");
+    EXPECT_EQ(balance(), std::numeric_limits<int>::max());
 }
 
 TEST_F(LevelCoreTest, DeathShowsTheFailPanelAndEachReviveButtonWorks) {

@@ -1,6 +1,7 @@
 // The maps as a player meets them: the mission's creatures come out and the rest wait, the
 // crocodile lives in the water, a creature that has the player in sight comes over and bites,
-// and the gate to the other map puts the player at the arrival point named on it.
+// the gate to the other map puts the player at the arrival point named on it, and a revive
+// brings the animal back after any hazard killed it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,11 +14,15 @@
 #include "engine/core/World.h"
 #include "engine/data/SceneLoader.h"
 #include "engine/store/Stores.h"
+#include "engine/ui/UI.h"
 #include "level/Keys.h"
 #include "level/StatusC.h"
 #include "level/TeleporterC.h"
 #include "level/gameplay.h"
+#include "player/DamageAreaC.h"
 #include "survival/Enterwater.h"
+#include "survival/poison.h"
+#include "tests/support/Buttons.h"
 #include "tests/support/TestWorld.h"
 
 namespace prowl {
@@ -120,6 +125,7 @@ TEST_P(WorldTest, ACreatureWithATargetComesOverAndBites) {
 TEST_P(WorldTest, TheGateOpensTheOtherMapAtItsArrivalPoint) {
     const std::string map = GetParam();
     const std::string other = map == "Safari" ? "Jungle" : "Safari";
+    eng::prefs().setInt(keys::Purchase, 1);  // the jungle was bought in the map selection
     open(map, 1);
     TeleporterC* gate = eng::findObjectOfType<TeleporterC>();
     ASSERT_NE(gate, nullptr);
@@ -138,7 +144,99 @@ TEST_P(WorldTest, TheGateOpensTheOtherMapAtItsArrivalPoint) {
     EXPECT_EQ(tw.world().activeScene().name, other);
 }
 
+// The mission bar's text is the exact share of the kills made: 70, not 70.00001.
+TEST_P(WorldTest, TheBarShowsTheExactPercentageOfTheKillsMade) {
+    struct Case {
+        int mission;
+        int percentPerKill;
+    };
+    for (Case c : {Case{7, 10}, Case{15, 5}}) {
+        SCOPED_TRACE("mission " + std::to_string(c.mission));
+        open(GetParam(), c.mission);
+        std::vector<eng::GameObject*> out;
+        for (eng::GameObject* e : roster())
+            if (e && e->activeInHierarchy()) out.push_back(e);
+        const eng::Text& text = *gameplay::ins->lvltxt;
+        for (int k = 1; k * c.percentPerKill < 100; ++k) {
+            ASSERT_LT(static_cast<size_t>(k), out.size());
+            out[static_cast<size_t>(k - 1)]->getComponent<StatusC>()->OnDamage(100000, 0);
+            tw.step();
+            EXPECT_EQ(text.text, std::to_string(k * c.percentPerKill) + "%");
+        }
+    }
+}
+
+// Whatever kills the animal, both revives bring it back where it fell, clear of the bog or the
+// thorns that killed it: with the revive's health, the failure panel closed, the coins taken once.
+TEST_P(WorldTest, EitherReviveBringsTheAnimalBackAfterAnyHazardKillsIt) {
+    open(GetParam(), 1);
+    eng::GameObject& snake = player();
+    StatusC& st = *snake.getComponent<StatusC>();
+    eng::GameObject& bog = eng::findObjectOfType<poison>()->gameObject();
+    eng::GameObject& thorns = eng::findObjectOfType<DamageAreaC>()->gameObject();
+    const eng::GameObject& failPanel = *gameplay::ins->fail;
+    struct Case {
+        eng::GameObject* hazard;
+        const char* revive;
+        const char* arg;
+        int health;
+        int cost;
+    };
+    const Case cases[] = {
+        {&bog, "RevivePlayer", "true", gameplay::kCashReviveHealth, gameplay::kReviveCost},
+        {&bog, "WatchVideoForReviveAndReward", "1", gameplay::kFreeReviveHealth, 0},
+        {&thorns, "RevivePlayer", "true", gameplay::kCashReviveHealth, gameplay::kReviveCost},
+        {&thorns, "WatchVideoForReviveAndReward", "1", gameplay::kFreeReviveHealth, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hazard->name() + ", then " + c.revive);
+        eng::funds().add(keys::Coins, 1000);
+        st.health = 1;  // one prick of the thorns is enough
+        const eng::Vec3 hazardAt = c.hazard->transform().position();
+        snake.transform().setPosition(hazardAt);
+        tw.stepSeconds(2.2f);
+        ASSERT_FALSE(snake.activeSelf());
+        ASSERT_TRUE(failPanel.activeInHierarchy());
+
+        const int coins = eng::funds().balance(keys::Coins);
+        eng::test::click(c.revive, c.arg);
+        tw.stepSeconds(1);
+        EXPECT_TRUE(snake.activeInHierarchy());
+        EXPECT_FALSE(failPanel.activeSelf());
+        EXPECT_EQ(st.health, std::min(c.health, st.maxHealth));
+        EXPECT_EQ(coins - eng::funds().balance(keys::Coins), c.cost);
+        eng::Vec3 d = snake.transform().position() - hazardAt;
+        EXPECT_LT(std::hypot(d.x, d.z), 5.f) << "back where it fell";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Maps, WorldTest, ::testing::Values("Safari", "Jungle"));
+
+// The safari's gate opens the jungle only once it is bought: before that it says so and the
+// player stays in the safari.
+TEST_F(WorldTest, TheJungleGateStaysShutUntilTheJungleIsBought) {
+    open("Safari", 1);
+    TeleporterC* gate = eng::findObjectOfType<TeleporterC>();
+    ASSERT_NE(gate, nullptr);
+    const eng::Vec3 gateAt = gate->transform().position();
+    const eng::Vec3 before = gateAt + eng::Vec3{-6, 0, -6};
+    player().transform().setPosition(gateAt);
+    tw.step(3);
+    EXPECT_EQ(tw.world().activeScene().name, "Safari");
+    EXPECT_TRUE(player().activeInHierarchy());
+    const eng::GameObject& notice = *gameplay::ins->infoCanvas;
+    EXPECT_TRUE(notice.activeInHierarchy());
+    EXPECT_NE(gameplay::ins->infotxt->text.find("map selection"), std::string::npos) << gameplay::ins->infotxt->text;
+    tw.stepSeconds(3.1f);  // the notice shows for three seconds
+    EXPECT_FALSE(notice.activeSelf());
+
+    eng::prefs().setInt(keys::Purchase, 1);
+    player().transform().setPosition(before);
+    tw.step(3);
+    player().transform().setPosition(gateAt);
+    tw.step(3);
+    EXPECT_EQ(tw.world().activeScene().name, "Jungle");
+}
 
 // The practice clearing has two creatures for all 25 roster slots: whatever mission is stored,
 // both come out.

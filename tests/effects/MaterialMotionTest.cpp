@@ -157,11 +157,23 @@ TEST(MaterialMotion, MotionWaitsForMaterialsAndSkipsEmptySlots) {
     EXPECT_TRUE(rig.mat(0).hasProperty("_Glow"));
 }
 
-TEST(MaterialMotion, RunsEveryFrameFromStart) {
+TEST(MaterialMotion, RunsEveryFrameFromStartAndWritesWhenRead) {
     Rig rig;
     rig.layer(MotionPropertyType::Float, "_Glow");
     rig.tw.step(15);  // t = 0.25 s
+    EXPECT_TRUE(rig.mat().floats.empty()) << "frames nobody looks at write nothing";
     EXPECT_NEAR(rig.mat().getFloat("_Glow"), 0.25f, 1e-3f);
+    // Stopped: a later read shows the last frame that ran.
+    rig.obj.setActive(false);
+    rig.tw.step(20);
+    EXPECT_NEAR(rig.mat().getFloat("_Glow"), 0.25f, 1e-3f);
+    // Removed: the last frame's value stays on the shared material.
+    rig.obj.setActive(true);
+    rig.tw.step(5);
+    eng::MaterialRef shared = rig.renderer.sharedMaterials[0];
+    eng::destroy(&rig.obj);
+    rig.tw.step();  // t = 41/60 s, then removed
+    EXPECT_NEAR(shared->getFloat("_Glow"), 41 / 60.f, 1e-3f);
 }
 
 TEST(MaterialMotion, SecondComponentOnAnObjectRemovesItselfWithAWarning) {

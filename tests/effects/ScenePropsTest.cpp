@@ -85,6 +85,7 @@ TEST(Waves, OriginVertexAtTimeZeroRisesByTheNoiseAlone) {
 
     waves.update();  // before any frame: game time 0
     ASSERT_NE(waves.mesh, mesh) << "works on its own copy";
+    waves.mesh->settle();
     expectVec(waves.mesh->vertices[0], {0, eng::mathf::perlinNoise(0, 0) * 0.3f, 0}, 1e-6f);
     EXPECT_EQ(mesh->vertices[0], Vec3(0, 0, 0));
     EXPECT_EQ(waves.mesh->normals.size(), 3u);
@@ -97,6 +98,7 @@ TEST(Waves, EachFrameStartsFromTheRestShape) {
     Waves& waves = o.addComponent<Waves>();
     waves.scale = 0;  // only the noise, which stays within 0..power of the rest height
     tw.step(120);
+    waves.mesh->settle();
     ASSERT_EQ(waves.height.size(), waves.mesh->vertices.size());
     for (size_t i = 0; i < waves.height.size(); ++i) {
         const Vec3 rest = waves.height[i], now = waves.mesh->vertices[i];

@@ -1,5 +1,6 @@
 // The water surface: each frame's vertices are exactly rest + swell + ripples, even
-// when vertices share ripple samples or the rest shape is replaced.
+// when vertices share ripple samples or the rest shape is replaced, and they are
+// computed only when the mesh is read.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,8 +18,13 @@ namespace {
 
 using eng::Vec3;
 
-std::vector<Vec3> expected(const Waves& w, const std::vector<Vec3>& rest) {
-    const float t = static_cast<float>(eng::time().time);
+struct Params {
+    float scale, speed, power;
+    Params(const Waves& w) : scale(w.scale), speed(w.speed), power(w.power) {}
+};
+
+std::vector<Vec3> expected(Params w, const std::vector<Vec3>& rest, double time) {
+    const float t = static_cast<float>(time);
     const float drift = eng::mathf::sin(t * Waves::kNoiseDrift);
     std::vector<Vec3> out(rest.size());
     for (std::size_t i = 0; i < rest.size(); ++i) {
@@ -49,7 +55,8 @@ TEST(WavesMotion, EveryFrameMatchesTheFormulaExactly) {
     for (int f = 0; f < 30; ++f) {
         tw.step();
         SCOPED_TRACE(f);
-        ASSERT_TRUE(sameBits(w.mesh->vertices, expected(w, w.height)));
+        w.mesh->settle();
+        ASSERT_TRUE(sameBits(w.mesh->vertices, expected(w, w.height, eng::time().time)));
     }
     // A new rest shape (fewer vertices, other heights) is picked up at once.
     std::vector<Vec3> rest(w.height.begin(), w.height.begin() + 10);
@@ -57,8 +64,37 @@ TEST(WavesMotion, EveryFrameMatchesTheFormulaExactly) {
     w.height = rest;
     w.mesh->triangles = {0, 1, 2, 3, 4, 5};
     tw.step();
-    EXPECT_TRUE(sameBits(w.mesh->vertices, expected(w, rest)));
+    w.mesh->settle();
+    EXPECT_TRUE(sameBits(w.mesh->vertices, expected(w, rest, eng::time().time)));
     EXPECT_EQ(w.mesh->normals.size(), rest.size());
+}
+
+TEST(WavesMotion, SurfaceIsComputedWhenReadAsTheLastFrameLeftIt) {
+    eng::test::TestWorld tw;
+    eng::GameObject& o = tw.object("Sea");
+    o.addComponent<eng::MeshFilter>().sharedMesh = std::make_shared<eng::Mesh>(eng::Mesh::makeGrid(3, 3, 1.f));
+    Waves& w = o.addComponent<Waves>();
+    tw.step(10);
+    EXPECT_TRUE(sameBits(w.mesh->vertices, w.height)) << "frames nobody looks at leave the mesh alone";
+
+    // Stopped after frame 10: a read much later still shows frame 10.
+    const double last = eng::time().time;
+    o.setActive(false);
+    tw.step(25);
+    w.mesh->settle();
+    EXPECT_TRUE(sameBits(w.mesh->vertices, expected(w, w.height, last)));
+    EXPECT_FALSE(w.mesh->pending.waiting());
+
+    // Removing the surface leaves the last frame in place for whoever holds the mesh.
+    o.setActive(true);
+    tw.step(2);
+    eng::MeshRef held = w.mesh;
+    const Params params(w);
+    const std::vector<Vec3> rest = w.height;
+    eng::destroy(&o);
+    tw.step();  // runs the surface once more, then removes it
+    EXPECT_TRUE(sameBits(held->vertices, expected(params, rest, eng::time().time)));
+    EXPECT_FALSE(held->pending.waiting());
 }
 
 }  // namespace prowl

@@ -24,12 +24,11 @@ f41 release Fire3
 f42 click LevelCore/Canvas/Pause Panel/Resume[1]
 f43 down Canvas/Eat
 f44 up Canvas/Eat
-f45 key Vertical -1
 )");
     std::vector<TimedEvent> events;
     std::string error;
     ASSERT_TRUE(parseInputScript(in, "s.txt", events, error)) << error;
-    ASSERT_EQ(events.size(), 10u);
+    ASSERT_EQ(events.size(), 9u);
     EXPECT_EQ(*events[0].frame, 1);
     EXPECT_EQ(events[0].event.kind, Kind::Axis);
     EXPECT_EQ(events[0].event.name, "Mouse X");
@@ -42,8 +41,6 @@ f45 key Vertical -1
     EXPECT_EQ(events[6].event.kind, Kind::Click);
     EXPECT_EQ(events[6].event.name, "LevelCore/Canvas/Pause Panel/Resume[1]");
     EXPECT_EQ(events[8].event.kind, Kind::PointerUp);
-    EXPECT_EQ(events[9].event.kind, Kind::KeyAxis);  // an axis of the engine's keyboard
-    EXPECT_EQ(events[9].event.value, -1.f);
 }
 
 TEST(InputScriptTest, BadLinesAreNamed) {
@@ -59,8 +56,27 @@ TEST(InputScriptTest, BadLinesAreNamed) {
         {"f1 axis Horizontal fast", "axis wants a number"},
         {"f1 hold Fire3 -1", "non-negative"},
         {"f1 press", "press wants a name"},
-        {"f1 key p sideways", "key wants a name and down, up or an axis value"},
+        {"f1 key p sideways", "key wants a name and down or up"},
         {"\n\nf9 press Fire3\nf3 release Fire3", "s.txt:4: events must be in time order"},
+        // A bad time is an error on its line, never an event at time 0.
+        {"f1 tap Jump\nx tap Jump", "s.txt:2: expected f<frame> or t<seconds>, got 'x'"},
+        {"f tap Jump", "expected f<frame>"},
+        {"t tap Jump", "expected f<frame>"},
+        {"f+5 tap Jump", "expected f<frame>"},
+        {"f99999999999999999999 tap Jump", "expected f<frame>"},
+        {"tnan tap Jump", "expected f<frame>"},
+        {"tinf tap Jump", "expected f<frame>"},
+        {"t1e999 tap Jump", "expected f<frame>"},
+        {"t0x10 tap Jump", "expected f<frame>"},
+        {"t-1 tap Jump", "time must not be negative"},
+        {"f1 axis Horizontal nan", "axis wants a number, got 'nan'"},
+        {"f1 axis Horizontal 1e39", "axis wants a number"},
+        {"f1 hold Fire2 0x1p3", "hold wants a number"},
+        // Names and values reach traces and recordings, which are UTF-8 text.
+        {"f1 press Fire3\nf2 host AdSuccessCallBack \xed\xa0\x80", "s.txt:2: not UTF-8 text"},
+        {"f1 press \xc3", "s.txt:1: not UTF-8 text"},
+        {"f1 press \xc0\xaf", "not UTF-8 text"},
+        {"f1 host AdSuccessCallBack a\x01b", "s.txt:1: holds a control character"},
     };
     for (const auto& c : cases) {
         std::istringstream in(c.text);
@@ -123,6 +139,17 @@ TEST(InputScriptTest, FeedRecordsWhatItAppliedAndTheRecordingReplays) {
     std::vector<TimedEvent> replay;
     ASSERT_TRUE(parseInputScript(back, "rec", replay, error)) << error;
     EXPECT_EQ(replay.size(), 6u);
+}
+
+// A '#' starts a comment only outside a quoted value, so a recorded host answer that holds one
+// reads back whole.
+TEST(InputScriptTest, QuotedTextKeepsItsHash) {
+    std::istringstream in("f1 host AdSuccessCallBack \"a # b\"  # the answer\n# f2 tap Jump\n");
+    std::vector<TimedEvent> script;
+    std::string error;
+    ASSERT_TRUE(parseInputScript(in, "s", script, error)) << error;
+    ASSERT_EQ(script.size(), 1u);
+    EXPECT_EQ(script[0].event.text, "a # b");
 }
 
 }  // namespace

@@ -15,15 +15,21 @@ namespace prowl::headless {
 namespace {
 
 TEST(SessionTest, ABadStartSceneIsADataErrorNotACrash) {
-    eng::setPrefs(nullptr);
-    eng::setFunds(nullptr);
-    Options o;
-    o.start = "NoSuchScene";
-    o.quiet = true;
-    Session s(o);
-    std::string error;
-    EXPECT_FALSE(s.start(error));
-    EXPECT_NE(error.find("NoSuchScene"), std::string::npos) << error;
+    // --start loads only scenes of the build list, however the name points at a file.
+    const std::string content = std::filesystem::absolute("content").string();
+    for (std::string start : {std::string("NoSuchScene"), content + "/scenes/Safari",
+                              std::string("../content/scenes/Safari"), std::string("scenes/../scenes/Safari")}) {
+        SCOPED_TRACE(start);
+        eng::setPrefs(nullptr);
+        eng::setFunds(nullptr);
+        Options o;
+        o.start = start;
+        o.quiet = true;
+        Session s(o);
+        std::string error;
+        EXPECT_FALSE(s.start(error));
+        EXPECT_NE(error.find("'" + start + "' is not in the build list"), std::string::npos) << error;
+    }
 }
 
 // A scene that breaks mid-run stops the run with the loader's message; nothing crashes.
@@ -49,6 +55,31 @@ TEST(SessionTest, ASceneThatFailsToLoadMidRunEndsTheRunWithItsError) {
     EXPECT_NE(s.dataError().find("Sample.json"), std::string::npos) << s.dataError();
     EXPECT_LT(s.world().time().unscaledTime, 13.0);  // the splash's 12 s, then the failed load
     fs::remove_all(root);
+}
+
+// The summary's kills are deaths: two creatures killed in one frame are two kills.
+TEST(SessionTest, KillsCountEveryDeath) {
+    eng::setPrefs(nullptr);
+    eng::setFunds(nullptr);
+    Options o;
+    o.start = "Safari";
+    o.quiet = true;
+    o.bot = false;
+    o.prefs = {{"Level", "1"}, {"StartLevel", "2"}};
+    Session s(o);
+    seedStores(o);
+    std::string error;
+    ASSERT_TRUE(s.start(error)) << error;
+    s.frame();
+    s.frame();
+    for (const char* name : {"Jackal1", "Jackal2"}) {
+        eng::GameObject* jackal = s.world().find(name);
+        ASSERT_NE(jackal, nullptr) << name;
+        jackal->getComponent<StatusC>()->OnDamage(100000, 0);
+    }
+    s.frame();
+    EXPECT_EQ(s.kills(), 2);
+    EXPECT_EQ(s.summary(0)["kills"], 2);
 }
 
 struct Played {

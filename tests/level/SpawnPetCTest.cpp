@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ai/AIfriendC.h"
+#include "engine/core/FieldTypes.h"
 #include "engine/core/World.h"
 #include "level/BulletStatusC.h"
 #include "level/Keys.h"

@@ -121,7 +121,7 @@ TEST(StatusDeath, LethalHitOnAnEnemyRunsDeathOnce) {
     EXPECT_EQ(s.OnDamage(15, 0), "15");
     EXPECT_EQ(s.health, 0);
     EXPECT_TRUE(s.dead);
-    EXPECT_TRUE(gameplay::Isdead);
+    EXPECT_EQ(gameplay::Isdead, 1);
     EXPECT_FALSE(gameplay::playerdead);
     EXPECT_EQ(s.OnDamage(15, 0), "15");  // dead: nothing more happens
     EXPECT_EQ(s.health, 0);
@@ -148,7 +148,7 @@ TEST(StatusDeath, PlayerDeathDeactivatesAndLeavesTheBody) {
 
     s.OnDamage(500, 0);
     EXPECT_TRUE(gameplay::playerdead);
-    EXPECT_FALSE(gameplay::Isdead);
+    EXPECT_EQ(gameplay::Isdead, 0);
     EXPECT_FALSE(player.activeSelf());
     EXPECT_EQ(s.setTexture, 2);
     EXPECT_EQ(s.Currentlevel, 0);  // "CurrentLevel" is never written
@@ -172,7 +172,7 @@ TEST(StatusDeath, OtherTagsAndMissingBodies) {
     eng::GameObject& enemy = tw.object("Bandit");
     enemy.setTag("innocent");
     enemy.addComponent<StatusC>().Death();
-    EXPECT_TRUE(gameplay::Isdead);
+    EXPECT_EQ(gameplay::Isdead, 1);
     EXPECT_TRUE(tw.log().contains(eng::LogLevel::Error, "no deathBody template"));
 }
 

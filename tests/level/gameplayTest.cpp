@@ -85,7 +85,7 @@ struct Level {
         tw.step();
     }
     void kill() {
-        gameplay::Isdead = true;
+        ++gameplay::Isdead;
         tw.step();
     }
     int coins() const { return eng::funds().balance(keys::Coins); }
@@ -220,14 +220,19 @@ TEST(gameplayTest, MissionOneSucceedsOnceAfterTwoKillsAndPaysTheReward) {
     EXPECT_EQ(lv.hostCalls("ChaPing"), 1);
 }
 
-TEST(gameplayTest, TwoEnemiesDyingInOneFrameCountOnce) {
+TEST(gameplayTest, TwoEnemiesDyingInOneFrameCountTwice) {
     Level lv;
     lv.startMission(2);
     lv.enemies[0]->getComponent<StatusC>()->OnDamage(1000, 0);
     lv.enemies[3]->getComponent<StatusC>()->OnDamage(1000, 0);
+    EXPECT_EQ(gameplay::Isdead, 2);
     lv.tw.step();
-    EXPECT_FLOAT_EQ(lv.gp->lvlimg->fillAmount(), 0.5f);
-    EXPECT_EQ(lv.coins(), 150);
+    EXPECT_EQ(gameplay::Isdead, 0);
+    EXPECT_EQ(lv.gp->kills, 2);
+    EXPECT_FLOAT_EQ(lv.gp->lvlimg->fillAmount(), 1.f);
+    EXPECT_EQ(lv.gp->lvltxt->text, "100%");
+    EXPECT_EQ(lv.gp->j, 1);
+    EXPECT_EQ(lv.coins(), 2 * gameplay::kKillCoins);
 }
 
 TEST(gameplayTest, KillAndPlayerDeathInOneFrameRunBothSequences) {
@@ -235,7 +240,7 @@ TEST(gameplayTest, KillAndPlayerDeathInOneFrameRunBothSequences) {
     lv.startMission(1);
     lv.kill();
     lv.gp->lvlScore = 1000;
-    gameplay::Isdead = true;
+    ++gameplay::Isdead;
     lv.animals[0]->getComponent<StatusC>()->OnDamage(1000, 0);
     lv.tw.step();
     EXPECT_EQ(lv.gp->totalScorefail->text, "1150");
@@ -318,6 +323,22 @@ TEST(gameplayTest, DoubleRewardPaysTheCurrentScoreAndDoublesIt) {
     EXPECT_EQ(lv.gp->totalScoreSucces->text, "1600");
     lv.gp->videoWatched(3);  // any other value does nothing
     EXPECT_EQ(lv.coins(), 1200);
+}
+
+// A video that ends after the level is gone (next mission pressed meanwhile) still pays the
+// score it was asked for.
+TEST(gameplayTest, DoubleRewardVideoPaysEvenAfterTheLevelIsGone) {
+    Level lv;
+    lv.startMission(1);
+    lv.gp->lvlScore = 400;
+    lv.gp->DoubleRewardVideo();  // before the win: nothing to double
+    EXPECT_EQ(lv.hostCalls("GameVideo1"), 0);
+    lv.gp->j = 1;
+    lv.gp->DoubleRewardVideo();
+    EXPECT_EQ(lv.hostCalls("GameVideo1"), 1);
+    eng::destroy(&lv.gp->gameObject());
+    lv.tw.stepSeconds(2.1f);
+    EXPECT_EQ(lv.coins(), 400);
 }
 
 TEST(gameplayTest, PauseHoldsTheSequencesButNotThePerFrameChecks) {

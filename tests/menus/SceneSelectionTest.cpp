@@ -78,18 +78,19 @@ TEST(SceneSelectionTest, SafariIsAlwaysOpen) {
     EXPECT_EQ(pref(keys::Totalscore), 0);
 }
 
-TEST(SceneSelectionTest, VideoPointsCountFromTheScoreAtOpeningAndBuyingTakesOnlyThePrice) {
+TEST(SceneSelectionTest, EveryVideoRewardCountsShowsAtOnceAndBuyingTakesOnlyThePrice) {
     eng::test::TestWorld tw;
     test::SceneRecorder scenes(tw.world());
-    eng::prefs().setInt(keys::Totalscore, 14000);
+    eng::prefs().setInt(keys::Totalscore, 13000);
     MapScreen m(tw);
     m.screen->jungle();
     ASSERT_TRUE(m.screen->watchVideoPanel->activeSelf());
     m.screen->ifVideoWatched();
     EXPECT_FALSE(m.screen->watchVideoPanel->activeSelf());
+    EXPECT_EQ(m.score->text, "14000");
     m.screen->ifVideoWatched();
     EXPECT_EQ(pref(keys::Totalscore), 15000);
-    EXPECT_EQ(m.score->text, "14000");
+    EXPECT_EQ(m.score->text, "15000");
 
     m.screen->jungle();
     tw.step();

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "engine/core/FieldTypes.h"
 #include "engine/core/World.h"
 #include "engine/host/HostActivity.h"
 #include "engine/store/Stores.h"
@@ -92,6 +93,84 @@ TEST(AndroidToolTest, RemoveEventEmptiesOnlyItsOwnCallback) {
     a.AdSuccessCallBack("1");
     EXPECT_EQ(runs, 1);
     EXPECT_TRUE(tw.log().contains("此委托没有数据VideoClick"));
+}
+
+// A host that answers only what a test makes it send.
+class ScriptedHost : public eng::HostActivity {
+public:
+    std::vector<std::string> calls;
+    void call(const std::string& method, const std::vector<std::string>&) override { calls.push_back(method); }
+    void send(std::string method, std::string argument = "") { post({std::move(method), std::move(argument)}); }
+};
+
+ScriptedHost& scriptedHost() {
+    auto owned = std::make_unique<ScriptedHost>();
+    ScriptedHost& h = *owned;
+    eng::setHost(std::move(owned));
+    return h;
+}
+
+TEST(AndroidToolTest, ARewardIsPaidOncePerRequest) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> steps;  // "ask", "withdraw", or the id of a success answer
+        int paid;
+        bool warned;  // an answer found no open request
+    };
+    const Case cases[] = {
+        {"one request answered once", {"ask", "1"}, 1, false},
+        {"one request answered twice", {"ask", "1", "1"}, 1, true},
+        {"an answer with no request", {"1"}, 0, true},
+        {"two requests, three answers", {"ask", "ask", "1", "1", "1"}, 2, true},
+        {"a withdrawn request answered late", {"ask", "withdraw", "1", "ask", "1", "1"}, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        eng::test::TestWorld tw;
+        ScriptedHost& host = scriptedHost();
+        AndroidTool& a = AndroidTool::single();
+        int paid = 0;
+        Cb pay([&] { ++paid; });
+        a.actions[1] = pay;  // registered, as after an earlier request
+        for (const std::string& step : c.steps) {
+            if (step == "ask") a.CallAdEvent(AndroidToolEnum::VideoClick, pay);
+            else if (step == "withdraw") a.RemoveEvent(AndroidToolEnum::VideoClick, pay);
+            else host.send("AdSuccessCallBack", step);
+            tw.step();
+        }
+        EXPECT_EQ(paid, c.paid);
+        EXPECT_EQ(tw.log().contains(eng::LogLevel::Warning, "no open request VideoClick; nothing is paid"), c.warned);
+        EXPECT_EQ(a.openRequests(AndroidToolEnum::VideoClick), 0);
+        if (c.steps.back() != "withdraw") EXPECT_TRUE(a.actions[1]);  // the callback stays registered
+    }
+}
+
+// Another component of the bridge's object, with by-name methods of its own.
+struct Bystander : eng::Component {
+    int calls = 0;
+    void Poke() { ++calls; }
+    void SetVersion(std::string) { ++calls; }
+};
+
+PROWL_COMPONENT(Bystander) {
+    r.method<&Bystander::Poke>("Poke");
+    r.method<&Bystander::SetVersion>("SetVersion");
+}
+
+TEST(AndroidToolTest, TheHostReachesOnlyTheBridgesCallbacks) {
+    eng::test::TestWorld tw;
+    ScriptedHost& host = scriptedHost();
+    AndroidTool& a = AndroidTool::single();
+    Bystander& other = a.gameObject().addComponent<Bystander>();
+    // By-name methods that buttons may call, but the host may not.
+    for (const char* method : {"KeFu", "Ad2Func", "ExitCallBack", "Poke", "Destroy"}) host.send(method);
+    host.send("SetVersion", "Vivo");
+    tw.step();
+    EXPECT_TRUE(host.calls.empty());
+    EXPECT_EQ(other.calls, 0);
+    EXPECT_EQ(eng::prefs().getString(keys::VersionNum), "Vivo");
+    EXPECT_EQ(tw.log().count("; dropped"), 5);
+    EXPECT_TRUE(tw.log().contains(eng::LogLevel::Warning, "AndroidObj takes no host message KeFu; dropped"));
 }
 
 struct Shop : eng::Component {

@@ -115,6 +115,25 @@ TEST(PhysicsComponents, RayHitsNearestBoxAndOverlapFindsColliders) {
     EXPECT_FALSE(physics::linecast({0, 0, 0}, {0, 0, 4}));
 }
 
+// A caster's ray passes through its own colliders and those of its children, nothing else.
+TEST(PhysicsComponents, RayIgnoringAnObjectPassesThroughItAndItsChildren) {
+    test::TestWorld tw;
+    GameObject& shooter = tw.object("Shooter", {0, 0, 2});
+    shooter.addComponent<BoxCollider>();
+    GameObject& head = tw.object("Head", {0, 0, 4});
+    head.transform().setParent(&shooter.transform());
+    head.addComponent<BoxCollider>();
+    tw.object("Wall", {0, 0, 8}).addComponent<BoxCollider>();
+    tw.step();
+    auto plain = physics::raycast({0, 0, 0}, {0, 0, 1});
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->gameObject(), &shooter);
+    auto past = physics::raycast({0, 0, 0}, {0, 0, 1}, shooter);
+    ASSERT_TRUE(past);
+    EXPECT_EQ(past->gameObject()->name(), "Wall");
+    EXPECT_EQ(physics::raycast({0, 0, 0}, {0, 0, 1}, head)->gameObject(), &shooter);
+}
+
 TEST(PhysicsComponents, RigidBodyDropsOntoTheGround) {
     test::TestWorld tw(0.02f);
     ground(tw);
@@ -123,4 +142,37 @@ TEST(PhysicsComponents, RigidBodyDropsOntoTheGround) {
     body.addComponent<Rigidbody>();
     tw.stepSeconds(3);
     EXPECT_NEAR(body.transform().position().y, 0.5f, 0.1f);
+}
+
+// The nearest spot clear of a volume: out through its closest side (a turned box by its own
+// sides), unchanged when already clear, the height kept.
+TEST(PhysicsComponents, PointOutsideLeavesThroughTheNearestSide) {
+    test::TestWorld tw;
+    GameObject& straight = tw.object("Straight", {10, 0, 0});
+    straight.addComponent<BoxCollider>().size = {4, 2, 6};
+    GameObject& turned = tw.object("Turned", {-10, 0, 0});
+    turned.transform().setRotation(Quat::euler(0, 90, 0));
+    turned.addComponent<BoxCollider>().size = {4, 2, 6};  // 6 along x once turned
+    GameObject& ball = tw.object("Ball", {0, 0, 10});
+    ball.addComponent<SphereCollider>().radius = 2;
+    tw.step();
+    struct Case {
+        Collider* volume;
+        Vec3 from;
+        Vec3 expected;
+    };
+    const Case cases[] = {
+        {straight.getComponent<Collider>(), {11, 0.5f, 0.5f}, {12.5f, 0.5f, 0.5f}},
+        {straight.getComponent<Collider>(), {10, 0, -2.5f}, {10, 0, -3.5f}},
+        {straight.getComponent<Collider>(), {15, 0, 0}, {15, 0, 0}},
+        {turned.getComponent<Collider>(), {-10, 0, 1}, {-10, 0, 2.5f}},
+        {ball.getComponent<Collider>(), {-1, 1, 10}, {-2.5f, 1, 10}},
+    };
+    for (const Case& c : cases) {
+        Vec3 out = physics::pointOutside(*c.volume, c.from, 0.5f);
+        SCOPED_TRACE(c.volume->gameObject().name());
+        EXPECT_NEAR(out.x, c.expected.x, 1e-4f);
+        EXPECT_NEAR(out.y, c.expected.y, 1e-4f);
+        EXPECT_NEAR(out.z, c.expected.z, 1e-4f);
+    }
 }

@@ -3,7 +3,7 @@
 
 #include "engine/core/FieldTypes.h"
 #include "engine/core/World.h"
-#include "tests/support/TestWorld.h"
+#include "tests/support/CoreTestWorld.h"
 
 using namespace eng;
 
@@ -65,7 +65,7 @@ PROWL_COMPONENT(Holder) {
 PROWL_COMPONENT(Waiter) {}
 
 TEST(Lifecycle, FrameOrderFromAwakeToDestroy) {
-    test::TestWorld tw(0.02f);
+    test::CoreTestWorld tw(0.02f);
     gEvents.clear();
     GameObject& o = tw.object("a");
     o.addComponent<Recorder>();
@@ -85,8 +85,34 @@ TEST(Lifecycle, FrameOrderFromAwakeToDestroy) {
               (std::vector<std::string>{"r.fixed", "r.update", "r.seq", "r.late", "r.gui", "r.disable", "r.destroy"}));
 }
 
+// A system stands for the engine's services: a bare world runs only the ones it is given,
+// each at its point of the frame, after every fixed step for the physics step.
+class RecordingSystem final : public WorldSystem {
+public:
+    void beginFrame(World&) override { gEvents.push_back("sys.begin"); }
+    void physicsStep(World&, float dt) override { gEvents.push_back("sys.step " + std::to_string(dt)); }
+    void beforeUpdate(World&) override { gEvents.push_back("sys.input"); }
+    void beforeGui(World&) override { gEvents.push_back("sys.gui"); }
+    void endFrame(World&) override { gEvents.push_back("sys.end"); }
+    void onSceneUnloaded(World&) override { gEvents.push_back("sys.unloaded"); }
+};
+
+TEST(Lifecycle, InstalledSystemsRunAtTheirPointsOfTheFrame) {
+    test::CoreTestWorld tw(0.04f);
+    tw.world().addSystem(std::make_unique<RecordingSystem>());
+    tw.object("a").addComponent<Recorder>();
+    gEvents.clear();
+    tw.step();
+    EXPECT_EQ(gEvents, (std::vector<std::string>{"sys.begin", "r.start", "r.fixed", "sys.step 0.020000", "r.fixed",
+                                                 "sys.step 0.020000", "sys.input", "r.update", "r.late", "sys.gui",
+                                                 "r.gui", "sys.end"}));
+    gEvents.clear();
+    tw.world().newScene("Next");
+    EXPECT_EQ(gEvents, (std::vector<std::string>{"r.disable", "r.destroy", "sys.unloaded"}));
+}
+
 TEST(Lifecycle, SpawnedDuringUpdateStartsNextFrame) {
-    test::TestWorld tw;
+    test::CoreTestWorld tw;
     gEvents.clear();
     struct Spawner : Component {
         bool done = false;
@@ -109,7 +135,7 @@ TEST(Lifecycle, SpawnedDuringUpdateStartsNextFrame) {
 }
 
 TEST(Lifecycle, WeakReferencesReadEmptyAfterDestroyAtEndOfFrame) {
-    test::TestWorld tw;
+    test::CoreTestWorld tw;
     GameObject& a = tw.object("a");
     Holder& h = a.addComponent<Holder>();
     Ref<GameObject> ra(&a);
@@ -124,7 +150,7 @@ TEST(Lifecycle, WeakReferencesReadEmptyAfterDestroyAtEndOfFrame) {
 }
 
 TEST(Lifecycle, DelayedDestroyUsesScaledTime) {
-    test::TestWorld tw(0.1f);
+    test::CoreTestWorld tw(0.1f);
     GameObject& a = tw.object("a");
     Ref<GameObject> ra(&a);
     destroy(&a, 0.5f);
@@ -139,7 +165,7 @@ TEST(Lifecycle, DelayedDestroyUsesScaledTime) {
 }
 
 TEST(Lifecycle, CloneRemapsInternalReferencesAndKeepsOutsideOnes) {
-    test::TestWorld tw;
+    test::CoreTestWorld tw;
     GameObject& outside = tw.object("outside");
     GameObject& root = world().createInert("T");
     GameObject& child = world().createInert("Child");
@@ -167,7 +193,7 @@ TEST(Lifecycle, CloneRemapsInternalReferencesAndKeepsOutsideOnes) {
 }
 
 TEST(Lifecycle, SequencesHoldAtTimeScaleZeroAndEndOnDeactivation) {
-    test::TestWorld tw(0.1f);
+    test::CoreTestWorld tw(0.1f);
     GameObject& a = tw.object("a");
     Waiter& w = a.addComponent<Waiter>();
     tw.step();
@@ -194,7 +220,7 @@ TEST(Lifecycle, SequencesHoldAtTimeScaleZeroAndEndOnDeactivation) {
 }
 
 TEST(Lifecycle, FindByTagAndTypeSkipInactive) {
-    test::TestWorld tw;
+    test::CoreTestWorld tw;
     GameObject& a = tw.object("a");
     GameObject& b = tw.object("b");
     a.setTag("Enemy");
@@ -212,7 +238,7 @@ TEST(Lifecycle, FindByTagAndTypeSkipInactive) {
 }
 
 TEST(Lifecycle, ActivatingAParentWakesInactiveChildrenOnlyWhenTheyAreActive) {
-    test::TestWorld tw;
+    test::CoreTestWorld tw;
     gEvents.clear();
     GameObject& p = world().createInert("p");
     GameObject& c = world().createInert("c");
@@ -229,7 +255,7 @@ TEST(Lifecycle, ActivatingAParentWakesInactiveChildrenOnlyWhenTheyAreActive) {
 }
 
 TEST(Lifecycle, SendMessageReachesEveryComponentWithTheMethod) {
-    test::TestWorld tw;
+    test::CoreTestWorld tw;
     struct Hit : Component {
         int got = 0;
         void Flinch(Vec3 d) { got += static_cast<int>(d.x); }
@@ -246,4 +272,77 @@ TEST(Lifecycle, SendMessageReachesEveryComponentWithTheMethod) {
     EXPECT_EQ(a.sendMessage("Flinch", Vec3{2, 0, 0}), 2);
     EXPECT_EQ(h1.got + h2.got, 4);
     EXPECT_EQ(a.sendMessage("Nobody"), 0);
+}
+
+namespace {
+
+// Starts a stepping sequence from the hook it is told to, and records the frame of each step.
+class Stepper : public Component {
+public:
+    enum class From { Update, LateUpdate, Outside, Sequence };
+    From from = From::Update;
+    bool zeroSeconds = false;  // waits Seconds(0) instead of NextFrame
+    bool armed = false;
+    std::vector<int64_t> frames;
+    Component* victim = nullptr;  // its sequences are stopped by this one's first step
+
+    void update() override { fire(From::Update); }
+    void lateUpdate() override { fire(From::LateUpdate); }
+    void fire(From at) {
+        // A sequence that starts another is itself started from update.
+        if (!armed || from == From::Outside || at != (from == From::LateUpdate ? From::LateUpdate : From::Update))
+            return;
+        armed = false;
+        startRoutine(from == From::Sequence ? outer() : steps());
+    }
+    Routine outer() {
+        co_await NextFrame();
+        startRoutine(steps());
+    }
+    Routine steps() {
+        for (int k = 0; k < 3; ++k) {
+            frames.push_back(time().frameCount);
+            if (victim) victim->stopAllRoutines();
+            if (zeroSeconds) co_await Seconds(0);
+            else co_await NextFrame();
+        }
+    }
+};
+
+}  // namespace
+
+PROWL_COMPONENT(Stepper) {}
+
+TEST(Lifecycle, SequencesResumeTheFrameAfterTheyWaitWhereverTheyStart) {
+    using From = Stepper::From;
+    for (bool zero : {false, true}) {
+        for (From from : {From::Update, From::LateUpdate, From::Outside, From::Sequence}) {
+            SCOPED_TRACE(testing::Message() << "from " << int(from) << (zero ? ", Seconds(0)" : ", NextFrame"));
+            test::CoreTestWorld tw;
+            Stepper& s = tw.object("s").addComponent<Stepper>();
+            s.from = from;
+            s.zeroSeconds = zero;
+            tw.step(3);
+            s.armed = true;
+            if (from == From::Outside) s.startRoutine(s.steps());
+            tw.step(5);
+            // Started in frame 4 (outside a frame: after frame 3), or one frame later from a sequence.
+            const int64_t first = from == From::Outside ? 3 : from == From::Sequence ? 5 : 4;
+            EXPECT_EQ(s.frames, (std::vector<int64_t>{first, first + 1, first + 2}));
+        }
+    }
+}
+
+TEST(Lifecycle, SequenceStoppedEarlierInTheSamePassDoesNotResume) {
+    test::CoreTestWorld tw;
+    Stepper& stopper = tw.object("stopper").addComponent<Stepper>();
+    Stepper& victim = tw.object("victim").addComponent<Stepper>();
+    tw.step();
+    stopper.startRoutine(stopper.steps());  // first in the list
+    stopper.victim = &victim;
+    victim.startRoutine(victim.steps());
+    ASSERT_EQ(victim.frames.size(), 1u);
+    tw.step(3);  // the stopper's next step stops the victim's, due in the same pass
+    EXPECT_EQ(victim.frames.size(), 1u);
+    EXPECT_EQ(stopper.frames.size(), 3u);
 }

@@ -6,8 +6,9 @@
 #include <functional>
 #include <utility>
 
+#include "engine/core/FieldTypes.h"
 #include "engine/core/World.h"
-#include "tests/support/TestWorld.h"
+#include "tests/support/CoreTestWorld.h"
 
 using namespace eng;
 
@@ -68,7 +69,7 @@ PROWL_COMPONENT(Square) {}
 PROWL_COMPONENT(Marked) {}
 
 TEST(WorldValues, FollowEveryChangeOfTheChain) {
-    test::TestWorld tw;
+    test::CoreTestWorld tw;
     GameObject& a = tw.object("A", {1, 2, 3});
     GameObject& b = tw.object("B");
     GameObject& c = tw.object("C");
@@ -123,7 +124,7 @@ TEST(WorldValues, FollowEveryChangeOfTheChain) {
 }
 
 TEST(WorldValues, MoveListenersSeeTheirChildrensNewPlacement) {
-    test::TestWorld tw;
+    test::CoreTestWorld tw;
     GameObject& parent = tw.object("Parent");
     GameObject& child = tw.object("Child");
     child.transform().setParent(&parent.transform(), false);
@@ -139,7 +140,7 @@ TEST(WorldValues, MoveListenersSeeTheirChildrensNewPlacement) {
 }
 
 TEST(ComponentLookup, RememberedAnswersMatchDynamicCast) {
-    test::TestWorld tw;
+    test::CoreTestWorld tw;
     GameObject& one = tw.object("One");
     GameObject& two = tw.object("Two");
     Round& round = one.addComponent<Round>();

@@ -81,6 +81,20 @@ TEST(DataResources, BadManifestNamesTheEntryAndRegistersNothing) {
          "stateMachines 'DataBadS'"},
         {R"({"clips": [{"name": "DataBadA", "lenght": 2}]})", "unknown key 'lenght'"},
         {R"({"clip": []})", "unknown key 'clip'"},
+        // Sizes and numbers the engine cannot hold.
+        {R"({"clips": [{"name": "DataBadA"}], "meshes": [{"name": "DataBadM", "grid": [200000, 200000, 1]}]})",
+         "meshes[0] 'DataBadM': grid: 200000 x 200000 cells; at most 1024 on a side and 65536 in all"},
+        {R"({"meshes": [{"name": "DataBadM", "grid": [512, 512, 1]}]})", "grid: 512 x 512 cells"},
+        {R"({"meshes": [{"name": "DataBadM", "grid": [0, 4, 1]}]})", "grid: 0 x 4 cells"},
+        {R"({"meshes": [{"name": "DataBadM", "grid": [1e308, 4, 1]}]})", "grid: 1e+308 is out of range"},
+        {R"({"meshes": [{"name": "DataBadM", "grid": [4, 4, 0]}]})", "the cell size must be positive"},
+        {R"({"meshes": [{"name": "DataBadM", "grid": [4, 4, 1e39]}]})", "grid: 1e+39 is out of range for a float"},
+        {R"({"clips": [{"name": "DataBadA", "length": 1e39}]})", "clips[0] 'DataBadA': length: 1e+39 is out of range"},
+        {R"({"textures": [{"name": "DataBadT", "width": 1e308}]})", "textures[0] 'DataBadT': width: 1e+308 is out"},
+        {R"({"materials": [{"name": "DataBadW", "floats": {"_Glossiness": -1e39}}]})",
+         "materials[0] 'DataBadW': floats._Glossiness: -1e+39 is out of range"},
+        {R"({"stateMachines": {"DataBadS": {"layers": [{"weight": 1, "states": [{"name": "S", "speed": 1e39}]}]}}})",
+         "1e+39 is out of range for a float"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.manifest);

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/FieldTypes.h"
 #include "engine/core/World.h"
 #include "engine/data/Resources.h"
 #include "engine/data/SceneLoader.h"
@@ -287,7 +288,7 @@ TEST_F(DataSceneTest, DumpedComponentReadsBackToTheSameValues) {
 }
 
 TEST_F(DataSceneTest, ScenesLoadByNameAtTheEndOfTheFrame) {
-    files.write("build.json", R"({"scenes": ["DataFirst", "DataSecond", "DataBroken"]})");
+    files.write("build.json", R"({"scenes": ["DataFirst", "DataSecond", "DataBroken", "DataMissing"]})");
     files.write("scenes/DataFirst.json", R"({"objects": [{"name": "One"}]})");
     files.write("scenes/DataSecond.json", R"({
         // comments are allowed

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 namespace eng {
 namespace {
 
@@ -96,6 +99,30 @@ TEST_F(LogEchoTest, CapturingKeepsStderrQuiet) {
     LogCapture capture;
     EXPECT_EQ(stderrOf([] { Log::error("only captured"); }), "");
     EXPECT_TRUE(capture.contains(LogLevel::Error, "only captured"));
+}
+
+// The log file takes its levels and stamp whatever the echo does, live captures included.
+TEST_F(LogEchoTest, TheLogFileKeepsLinesFromItsLevelWithTheirStamp) {
+    std::string path = ::testing::TempDir() + "prowl-log-file-test.log";
+    std::string error;
+    ASSERT_TRUE(Log::openFile(path, LogLevel::Info, error)) << error;
+    int n = 0;
+    Log::setFileStamp([&] { return "f" + std::to_string(++n) + " "; });
+    {
+        LogCapture capture;
+        Log::debug("below the level");
+        Log::info("kept");
+    }
+    Log::setEchoEnabled(false);
+    Log::error("also kept");
+    Log::setFileStamp({});
+    Log::closeFile();
+    Log::info("after closing");
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text, "f1 [info] kept\nf2 [error] also kept\n");
+    EXPECT_FALSE(Log::openFile("/no/such/folder/x.log", LogLevel::Info, error));
+    EXPECT_EQ(error, "cannot write log file /no/such/folder/x.log");
 }
 
 }  // namespace

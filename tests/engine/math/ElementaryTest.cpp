@@ -93,10 +93,9 @@ TEST(ElementaryTest, SpecialValuesFollowTheUsualRules) {
                 }
             }
         }
-        const float one[] = {m::sin(a), m::cos(a), m::tan(a), m::asin(a), m::acos(a),
-                             m::atan(a), m::exp(a), m::log(a)};
-        const float host[] = {std::sin(a), std::cos(a), std::tan(a), std::asin(a), std::acos(a),
-                              std::atan(a), std::exp(a), std::log(a)};
+        const float one[] = {m::sin(a), m::cos(a), m::tan(a), m::asin(a), m::acos(a), m::atan(a), m::exp(a), m::log(a)};
+        const float host[] = {std::sin(a),  std::cos(a),  std::tan(a), std::asin(a),
+                              std::acos(a), std::atan(a), std::exp(a), std::log(a)};
         for (int k = 0; k < 8; ++k) EXPECT_LE(ulpsApart(one[k], host[k]), 1) << "function " << k << " of " << a;
     }
     EXPECT_TRUE(std::isnan(m::asin(1.0001f)));

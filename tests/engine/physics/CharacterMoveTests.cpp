@@ -43,6 +43,18 @@ TEST_F(CharacterScene, StandsOnGroundAndZeroMotionStaysGrounded) {
     EXPECT_NEAR(world.position(player).y, 0, 1e-3f);
 }
 
+// Ground merely within skin of where a small rise stopped is a contact, not a hit; a move down
+// into it is both.
+TEST_F(CharacterScene, HitNormalsAreWhatTheMoveRanIntoNotWhatItStopsNear) {
+    walk({0, 0, 0}, 3);
+    MoveResult up = world.moveCharacter(player, {0, 0.5f * params.skinWidth, 0}, params);
+    EXPECT_TRUE(up.grounded);  // still within skin
+    EXPECT_TRUE(up.hitNormals.empty());
+    MoveResult down = world.moveCharacter(player, {0, -0.2f, 0}, params);
+    ASSERT_EQ(down.hitNormals.size(), 1u);
+    EXPECT_NEAR(down.hitNormals[0].y, 1, 1e-4f);
+}
+
 TEST_F(CharacterScene, WallSlideKeepsTheAlongComponentAndReportsSides) {
     BodyId wall = world.add(boxDesc({2.5f, 1.5f, 0}, {1, 3, 40}));
     Vec3 dir = Vec3{1, 0, 1}.normalized();

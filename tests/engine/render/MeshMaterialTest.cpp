@@ -88,6 +88,60 @@ TEST(Material, DefaultsAndSharedWrites) {
     EXPECT_TRUE(user->hasProperty("_Glossiness"));
 }
 
+// A producer that writes the colour it was last given, counting its runs.
+struct Tint : Producer<Material> {
+    float value = 0;
+    int runs = 0;
+    void produce(Material& m) override {
+        ++runs;
+        m.setColor("_Tint", Color(value, 0, 0));
+    }
+};
+
+TEST(Material, WaitingProducersWriteWhenReadInTheOrderOfTheirLastMark) {
+    // Each step marks one producer with a new value; a read must show what writing at
+    // every mark would have left, whoever marked last winning.
+    struct Case {
+        const char* marks;  // 'a' or 'b' per step
+        float want;
+    };
+    for (Case c : {Case{"ab", 2}, Case{"aba", 3}, Case{"abab", 4}, Case{"aab", 3}, Case{"bba", 3}}) {
+        SCOPED_TRACE(c.marks);
+        MaterialRef m = makeMaterial();
+        Tint a, b;
+        float step = 0;
+        for (const char* k = c.marks; *k; ++k) {
+            Tint& p = *k == 'a' ? a : b;
+            p.value = ++step;
+            m->markPending(&p);
+        }
+        EXPECT_EQ(a.runs + b.runs, 0) << "nothing runs before a read";
+        EXPECT_EQ(m->getColor("_Tint").r, c.want);
+        EXPECT_EQ(m->getColor("_Tint").r, c.want);
+        EXPECT_LE(a.runs, 1);
+        EXPECT_LE(b.runs, 1);
+    }
+}
+
+TEST(Material, DirectWritesKeepTheirPlaceAmongWaitingProducers) {
+    MaterialRef m = makeMaterial();
+    Tint a;
+    a.value = 1;
+    m->markPending(&a);
+    m->setColor("_Tint", Color(9, 0, 0));  // after the mark: wins
+    EXPECT_EQ(m->getColor("_Tint").r, 9.f);
+    m->markPending(&a);  // after the write: wins
+    EXPECT_EQ(m->getColor("_Tint").r, 1.f);
+
+    a.value = 5;
+    m->markPending(&a);
+    Material copy = *m;  // a copy does not run the original's producers
+    EXPECT_EQ(copy.getColor("_Tint").r, 1.f);
+    m->forgetPending(&a);  // a producer going away is never called again
+    EXPECT_EQ(m->getColor("_Tint").r, 1.f);
+    EXPECT_EQ(a.runs, 2);
+}
+
 TEST(Shape, FindsPartsByRole) {
     ShapeDesc d;
     d.parts.push_back({ShapePart::Kind::Box, {}, {1, 1, 2}, {}, Color::white(), "body"});

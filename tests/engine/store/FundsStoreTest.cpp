@@ -50,14 +50,16 @@ TEST_F(FundsStoreTest, AddAndSubtractPersistAndTheStartingBalanceIsThenIgnored) 
     EXPECT_EQ(again.balance("gems"), 4);
 }
 
-TEST_F(FundsStoreTest, BalancesClampToTheIntRange) {
+// Credits pin at the top instead of wrapping and never lower a balance; debits stop at zero.
+TEST_F(FundsStoreTest, CreditsSaturateAndDebitsStopAtZero) {
     struct Case {
         int start;
         int amount;
         int expected;
     };
     const std::vector<Case> cases = {
-        {kMax - 1, 10, kMax}, {kMin + 1, -10, kMin}, {kMax, kMin, -1}, {kMin, kMax, -1}, {0, -5, -5},
+        {kMax - 1, 10, kMax}, {kMax, kMax, kMax}, {100, kMax, kMax}, {0, -5, 0},
+        {30, -130, 0},        {kMax, kMin, 0},    {-50, 10, 0},      {-50, -10, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.start) + " + " + std::to_string(c.amount));

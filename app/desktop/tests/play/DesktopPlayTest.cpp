@@ -18,6 +18,7 @@
 #include <set>
 
 #include "app/desktop/DesktopApp.h"
+#include "app/desktop/FightView.h"
 #include "app/desktop/ShapePose.h"
 #include "app/desktop/UiPass.h"
 #include "app/desktop/WorldRenderer.h"
@@ -25,6 +26,7 @@
 #include "engine/components/Camera.h"
 #include "engine/core/Statics.h"
 #include "engine/store/Stores.h"
+#include "engine/ui/TouchControl.h"
 #include "engine/ui/UI.h"
 #include "level/StatusC.h"
 #include "level/gameplay.h"
@@ -141,6 +143,58 @@ protected:
         click({it->rect.x + it->rect.width / 2, it->rect.y + it->rect.height / 2});
         return true;
     }
+    void tap(SDL_Scancode sc) {
+        key(sc, true);
+        app->step();
+        key(sc, false);
+        app->step();
+    }
+    eng::GameObject* focused() { return app->focus().focused(app->uiItems()); }
+    static bool calls(const eng::GameObject* o, const std::string& method) {
+        auto* b = o ? o->getComponent<eng::Button>() : nullptr;
+        if (!b) return false;
+        for (const auto& bind : b->onClick)
+            if (bind.method == method) return true;
+        return false;
+    }
+    // Tab until the button that calls `method` has the focus.
+    bool tabTo(const std::string& method) {
+        for (int i = 0; i < 40; ++i) {
+            if (calls(focused(), method)) return true;
+            tap(SDL_SCANCODE_TAB);
+        }
+        return calls(focused(), method);
+    }
+    static bool near(uint32_t px, eng::Color c, int tolerance = 14) {
+        auto ch = [&](int shift, float want) {
+            return std::abs(int(px >> shift & 255) - int(want * 255 + 0.5f)) <= tolerance;
+        };
+        return ch(16, c.r) && ch(8, c.g) && ch(0, c.b);
+    }
+    // A copy at half the size (2x2 pixels averaged), for the pictures the README shows.
+    static desk::Capture half(const desk::Capture& c) {
+        desk::Capture h;
+        h.width = c.width / 2;
+        h.height = c.height / 2;
+        h.rgba.resize(static_cast<size_t>(h.width) * h.height * 4);
+        for (int y = 0; y < h.height; ++y)
+            for (int x = 0; x < h.width; ++x)
+                for (int k = 0; k < 4; ++k) {
+                    int sum = 0;
+                    for (int dy = 0; dy < 2; ++dy)
+                        for (int dx = 0; dx < 2; ++dx)
+                            sum += c.rgba[(static_cast<size_t>(2 * y + dy) * c.width + 2 * x + dx) * 4 + k];
+                    h.rgba[(static_cast<size_t>(y) * h.width + x) * 4 + k] = static_cast<uint8_t>(sum / 4);
+                }
+        return h;
+    }
+    // PROWL_UPDATE_SHOTS=1 refreshes the README's pictures in docs/shots/.
+    static void readmeShot(const desk::Capture& c, const std::string& name) {
+        const char* update = std::getenv("PROWL_UPDATE_SHOTS");
+        if (update && std::string(update) == "1")
+            EXPECT_TRUE(desk::DesktopApp::writePng(half(c), "docs/shots/" + name));
+    }
+
     void pointerAway() { mouse(SDL_MOUSEMOTION, {2, static_cast<float>(app->drawableHeight() - 2)}); }
 
     // UI elements with a spot that shows nothing but their own colour (nothing drawn later
@@ -610,6 +664,178 @@ TEST_F(Play, FocusLossHoldsTheGameAndTheMenusQuitKeepsEverything) {
     std::ifstream after(data / "prefs.json");
     std::string saved((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>());
     EXPECT_NE(saved.find("43"), std::string::npos) << saved;
+}
+
+TEST_F(Play, KeyboardOnlyFromBootIntoAFightThatCanBeRead) {
+    desk::DesktopOptions o;
+    o.dt = 1 / 30.f;
+    o.videoSeconds = 1;
+    boot(o);
+    ASSERT_STREQ(app->videoDriver(), "x11");
+    // The splash has one control: Enter presses it without a focus step.
+    runUntil([] { return false; }, 5);
+    tap(SDL_SCANCODE_RETURN);
+    ASSERT_TRUE(runUntil([&] { return scene() == "MainMenu"; }, 600)) << "stuck in " << scene();
+    runUntil([] { return false; }, 10);
+    pointerAway();
+    desk::Capture menu = app->capture(kShots + "/menu_keyboard.png");
+    readmeShot(menu, "menu.png");
+    EXPECT_FALSE(app->touchControls());
+
+    // The arrows move the focus ring between the menu's controls; Tab reaches every one.
+    tap(SDL_SCANCODE_DOWN);
+    eng::GameObject* first = focused();
+    ASSERT_TRUE(first) << "an arrow gives the first control the focus";
+    tap(SDL_SCANCODE_DOWN);
+    tap(SDL_SCANCODE_RIGHT);
+    EXPECT_NE(focused(), nullptr);
+    desk::Capture ring = app->capture(kShots + "/menu_focus.png");
+    eng::Rect fr;
+    ASSERT_TRUE(app->focus().ring(app->uiItems(), fr));
+    // The ring's yellow stroke lies just outside the focused control.
+    const float pad = 4 * app->canvasFit().scale;
+    EXPECT_TRUE(
+        near(ring.at(static_cast<int>(fr.x + fr.width / 2), static_cast<int>(fr.y - pad)), {1, 0.85f, 0.2f, 1}, 40))
+        << std::hex << ring.at(static_cast<int>(fr.x + fr.width / 2), static_cast<int>(fr.y - pad));
+    // The locked jungle offers map points for a video: the video screen shows first, and
+    // the points show as soon as it has been watched and closed.
+    ASSERT_TRUE(tabTo("jungle"));
+    tap(SDL_SCANCODE_RETURN);
+    ASSERT_TRUE(tabTo("ifVideoWatched")) << "no points offer";
+    tap(SDL_SCANCODE_RETURN);
+    ASSERT_TRUE(app->overlay().active());
+    EXPECT_EQ(app->overlay().current()->kind, desk::HostOverlay::Kind::Video);
+    EXPECT_EQ(eng::prefs().getInt("Totalscore", 0), 0);
+    ASSERT_TRUE(runUntil([&] { return app->overlay().watched(); }, 60));
+    tap(SDL_SCANCODE_RETURN);  // Enter closes the video screen
+    EXPECT_FALSE(app->overlay().active());
+    EXPECT_EQ(eng::prefs().getInt("Totalscore", 0), 1000);
+    eng::GameObject* points = app->world().find("ScoreText");
+    ASSERT_TRUE(points);
+    EXPECT_EQ(points->getComponent<eng::Text>()->text, "1000");
+    ASSERT_TRUE(tabTo("safari")) << "Tab never reached the safari map";
+    tap(SDL_SCANCODE_RETURN);
+    ASSERT_TRUE(runUntil([&] { return scene() == "Shop"; }, 30)) << scene();
+    runUntil([] { return false; }, 10);
+    ASSERT_TRUE(tabTo("play"));
+    tap(SDL_SCANCODE_SPACE);  // Space presses too where nothing is being played
+    ASSERT_TRUE(runUntil([&] { return scene() == "Loading"; }, 30)) << scene();
+    ASSERT_TRUE(runUntil([&] { return visibleButton("runscene") != nullptr; }, 700));
+    // The prompt names the desktop's keys.
+    bool desktopPrompt = false;
+    for (const desk::UiItem& it : app->uiItems())
+        if (auto* t = it.object->getComponent<eng::Text>(); t && t->text == "Tap to continue")
+            desktopPrompt = desk::desktopPrompt(t->text) == "Press Enter or click to continue";
+    EXPECT_TRUE(desktopPrompt);
+    app->capture(kShots + "/loading_prompt.png");
+    tap(SDL_SCANCODE_RETURN);
+    ASSERT_TRUE(runUntil([&] { return scene() == "Safari" && player(); }, 60)) << scene();
+    runUntil([] { return false; }, 45);
+
+    // Escape pauses (the level's own pause panel) and resumes; the pause's interstitial is
+    // only logged.
+    const int skipped = app->overlay().skippedInterstitials();
+    tap(SDL_SCANCODE_ESCAPE);
+    EXPECT_EQ(app->world().time().timeScale, 0.f);
+    EXPECT_FALSE(app->overlay().active()) << "an interstitial covers the pause panel";
+    EXPECT_GT(app->overlay().skippedInterstitials(), skipped);
+    ASSERT_TRUE(visibleButton("Resume")) << "no pause panel";
+    app->capture(kShots + "/level_paused.png");
+    tap(SDL_SCANCODE_ESCAPE);
+    EXPECT_EQ(app->world().time().timeScale, 1.f);
+    EXPECT_FALSE(visibleButton("Resume"));
+    // A controller's Start does the same.
+    auto start = [&] {
+        for (Uint32 type : {SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLERBUTTONUP}) {
+            SDL_Event e{};
+            e.type = type;
+            e.cbutton.button = SDL_CONTROLLER_BUTTON_START;
+            push(e);
+            app->step();
+        }
+    };
+    start();
+    EXPECT_EQ(app->world().time().timeScale, 0.f);
+    start();
+    EXPECT_EQ(app->world().time().timeScale, 1.f);
+
+    // A fight: next to an enemy, J held (the keyboard's attack).
+    eng::GameObject* enemy = nullptr;
+    for (eng::GameObject* e : app->world().taggedObjects("Enemy"))
+        if (e->activeInHierarchy() && e->getComponent<prowl::StatusC>()) enemy = e;
+    ASSERT_TRUE(enemy) << "no active enemy in the level";
+    eng::Ref<eng::GameObject> target(enemy);
+    auto standNext = [&] {
+        eng::GameObject* e = target.get();
+        if (!e || !player()) return;
+        // A little to the enemy's side, so the animal does not hide it from the camera.
+        eng::Vec3 ep = e->transform().position();
+        eng::Vec3 at = ep + e->transform().forward() * 1.6f + e->transform().right() * 0.9f;
+        player()->transform().setPosition({at.x, player()->transform().position().y, at.z});
+        player()->transform().lookAt({ep.x, player()->transform().position().y, ep.z});
+    };
+    standNext();
+    key(SDL_SCANCODE_J, true);
+    desk::Capture fight;
+    bool shown = false;
+    for (int i = 0; i < 240 && !shown; ++i) {
+        if (i % 10 == 0) standNext();
+        fight = app->capture();
+        shown = app->fight().enemyBar().has_value() && !app->fight().markers().empty();
+    }
+    key(SDL_SCANCODE_J, false);
+    ASSERT_TRUE(shown) << "no enemy marker and health bar in the fight";
+    app->writePng(fight, kShots + "/fight.png");
+    readmeShot(fight, "fight.png");
+
+    // The health bar is on screen in red; at least one marker shows its threat colour.
+    const auto& bar = *app->fight().enemyBar();
+    const eng::Color red{0.92f, 0.16f, 0.12f, 1}, back{0.3f, 0.05f, 0.05f, 1};
+    uint32_t bp = fight.at(static_cast<int>(bar.rect.x + 3), static_cast<int>(bar.rect.y + bar.rect.height / 2));
+    EXPECT_TRUE(near(bp, bar.fraction > 0.05f ? red : back)) << std::hex << bp;
+    int markers = 0;
+    for (const desk::FightView::Marker& m : app->fight().markers()) {
+        uint32_t px = fight.at(static_cast<int>(m.at.x), static_cast<int>(m.at.y - m.size));
+        if (near(px, desk::FightView::colour(m.kind))) ++markers;
+    }
+    EXPECT_GE(markers, 1) << "of " << app->fight().markers().size() << " markers";
+
+    // The minimap turns with the view: the enemy ahead of the animal is above its centre.
+    ASSERT_TRUE(app->fight().minimap().has_value());
+    const auto& map = *app->fight().minimap();
+    int ahead = 0, enemies = 0;
+    for (const auto& m : map.marks)
+        if (m.kind == desk::FightView::MapKind::Enemy) {
+            ++enemies;
+            if (m.at.y < map.rect.y + map.rect.height * 0.5f) ++ahead;
+        }
+    EXPECT_GE(enemies, 1);
+    EXPECT_GE(ahead, 1);
+
+    // A rock moved between the camera and the animal is drawn see-through, not over it.
+    eng::GameObject* rock = app->world().find("Rock1");
+    ASSERT_TRUE(rock && eng::Camera::main());
+    const eng::Vec3 eye = eng::Camera::main()->transform().position();
+    const eng::Vec3 body = player()->transform().position();
+    rock->transform().setPosition(eye + (body - eye) * 0.5f - eng::Vec3{0, 0.5f, 0});
+    desk::Capture hidden = app->capture(kShots + "/occluder_faded.png");
+    EXPECT_GE(app->renderer().stats().faded, 1);
+
+    // A touch shows the touch controls.
+    EXPECT_FALSE(visibleButton("Resume"));
+    auto touchControlShown = [&] {
+        for (const desk::UiItem& it : app->uiItems())
+            if (it.object->getComponent<eng::TouchControl>()) return true;
+        return false;
+    };
+    EXPECT_FALSE(touchControlShown());
+    SDL_Event finger{};
+    finger.type = SDL_FINGERDOWN;
+    push(finger);
+    app->step();
+    app->step();
+    EXPECT_TRUE(app->touchControls());
+    EXPECT_TRUE(touchControlShown());
 }
 
 }  // namespace

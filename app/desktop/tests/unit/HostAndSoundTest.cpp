@@ -43,10 +43,17 @@ TEST(HostOverlay, RewardedVideoPaysOnlyWhenWatchedToTheEnd) {
     EXPECT_EQ(msgs[0], (eng::HostMessage{"AdSuccessCallBack", "1"}));
 }
 
-TEST(HostOverlay, InterstitialsQueueAndCloseAtOnce) {
+TEST(HostOverlay, InterstitialsAreSkippedUnlessAskedForThenQueueAndCloseAtOnce) {
     eng::SimulatedHost host;
     desk::HostOverlay ov;
     ov.attach(host);
+    host.call("ChaPing", {});
+    host.call("BtnChaPing", {});
+    EXPECT_FALSE(ov.active());
+    EXPECT_EQ(ov.skippedInterstitials(), 2);
+    ov.detach();
+
+    ov.attach(host, 2.f, true);
     host.call("ChaPing", {});
     host.call("BtnChaPing", {});
     host.call("KeFu", {});  // not an advert: no screen
@@ -59,6 +66,26 @@ TEST(HostOverlay, InterstitialsQueueAndCloseAtOnce) {
     ov.detach();
     host.call("ChaPing", {});
     EXPECT_FALSE(ov.active());
+}
+
+TEST(HostOverlay, AVideoOfTheDesktopsOwnPaysItsRewardOnlyWhenWatched) {
+    eng::SimulatedHost host;
+    desk::HostOverlay ov;
+    ov.attach(host, 2.f);
+    int paid = 0;
+    ov.showVideo([&] { ++paid; });
+    ASSERT_TRUE(ov.active());
+    EXPECT_EQ(ov.current()->kind, desk::HostOverlay::Kind::Video);
+    ov.update(1.f);
+    ov.close();
+    EXPECT_EQ(paid, 0);
+    ov.showVideo([&] { ++paid; });
+    ov.update(2.f);
+    ov.close();
+    EXPECT_EQ(paid, 1);
+    EXPECT_FALSE(ov.active());
+    // The host was never asked for anything.
+    EXPECT_TRUE(host.calls().empty());
 }
 
 float rms(const std::vector<float>& v) {

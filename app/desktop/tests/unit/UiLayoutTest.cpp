@@ -68,6 +68,25 @@ TEST_F(UiWorld, AnchoredElementsFollowTheirEdgeAndParent) {
     EXPECT_EQ(desk::windowRect(lr, big), (Rect{2 * (1280 - 110 - 50), 2 * (720 - 110 - 10), 200, 40}));
 }
 
+TEST_F(UiWorld, FullScreenContainersFillTheWindowSoTheirCornersReachItsEdges) {
+    // As the scenes write it: the canvas and the HUD in it both 1280x720, centred.
+    auto& cv = canvas("Canvas");
+    auto& cr = cv.addComponent<eng::UIRect>();
+    cr.size = {1280, 720};
+    auto& hud = element("HUD", cv, {0.5f, 0.5f}, {0, 0}, {1280, 720});
+    auto& corner = element("Attack", hud, {1, 1}, {-110, -110}, {130, 130});
+    auto& panel = element("Panel", hud, {0.5f, 0.5f}, {0, 0}, {1280, 700});  // not full-size: stays centred
+    const auto& r = *corner.getComponent<eng::UIRect>();
+    for (auto [w, h] : {std::pair{1920, 720}, {1024, 768}, {640, 360}}) {
+        CanvasFit f = desk::fitCanvas(w, h);
+        Rect got = desk::windowRect(r, f);
+        EXPECT_NEAR(got.x + got.width + 45 * f.scale, static_cast<float>(w), 0.01f) << w << "x" << h;
+        EXPECT_NEAR(got.y + got.height + 45 * f.scale, static_cast<float>(h), 0.01f) << w << "x" << h;
+    }
+    EXPECT_TRUE(desk::fillsParent(*hud.getComponent<eng::UIRect>()));
+    EXPECT_FALSE(desk::fillsParent(*panel.getComponent<eng::UIRect>()));
+}
+
 TEST_F(UiWorld, TopmostRaycastTargetTakesThePointerAndBubblesToItsControl) {
     auto& back = canvas("Back", 0);
     auto& front = canvas("Front", 5);
