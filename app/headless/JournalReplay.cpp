@@ -70,6 +70,24 @@ private:
     const eng::World& w_;
 };
 
+// The statics of the journal that this program has. One it lacks held state nothing here
+// reads, so it is passed over (with a word in the log); the stateHash checks still see to it
+// that the level plays as it did.
+json knownStatics(const json& statics) {
+    if (!statics.is_object()) return statics;
+    json known = json::object();
+    std::string unknown;
+    for (const auto& [name, value] : statics.items()) {
+        const size_t dot = name.find('.');
+        if (dot != std::string::npos && eng::Statics::find(std::string_view(name).substr(0, dot), name.substr(dot + 1)))
+            known[name] = value;
+        else unknown += (unknown.empty() ? "" : ", ") + name;
+    }
+    if (!unknown.empty())
+        eng::Log::warning("journal: class statics this game does not have are passed over: " + unknown);
+    return known;
+}
+
 std::string wallClock() {
     std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     char buf[32];
@@ -149,7 +167,7 @@ bool rebuildLevelStart(eng::World& w, const json& h, const MakeHost& makeHost, s
         // Before anything wakes (awake may read them; references to what is not made yet
         // are left empty), and again once the kept objects are there to be referred to.
         WorldObjects objects(w);
-        const json& statics = h.at("statics");
+        const json statics = knownStatics(h.at("statics"));
         eng::Statics::load(statics, objects);
         if (makeHost) makeHost(hostFromJson(h.at("host")));
         else eng::setHost(std::make_unique<eng::SimulatedHost>(hostFromJson(h.at("host"))));

@@ -131,7 +131,11 @@ Session::Session(Options o)
     host.videoDelay = opt_.videoResult == Options::VideoResult::Fail ? 0.0 : opt_.videoSeconds;
     host.videosComplete = opt_.videoResult == Options::VideoResult::Complete;
     installHost(host);
-    // The game's own quit control ends the run like a scripted quit.
+    installQuitHook();
+}
+
+// The game's own quit control ends the run like a scripted quit.
+void Session::installQuitHook() {
     guimenu::onQuit = [this] {
         eng::Log::info("quit");
         quit_ = true;
@@ -252,6 +256,8 @@ void Session::frame() {
     feed_.applyDue(script_, nextEvent_);
     if (!feed_.error().empty() || feed_.quitRequested()) {
         --frames_;  // the run ends before this frame
+        // The recording keeps what was applied; the journal, whose frames end here, does not.
+        takeRecorded(false);
         return;
     }
     if (opt_.botOn()) bot_.think(*world_, now, {true});
@@ -266,12 +272,12 @@ void Session::frame() {
     if (resumeAsked_) resumeFromMenu();
 }
 
-void Session::takeRecorded() {
+void Session::takeRecorded(bool journal) {
     std::string text = recorded_.str();
     if (text.empty()) return;
     recorded_.str({});
     if (record_.is_open()) record_ << text;
-    journal_->add(text);
+    if (journal) journal_->add(text);
 }
 
 nlohmann::json Session::frontEndState() const {
@@ -354,10 +360,7 @@ void Session::replaceWorld() {
     feed_.setWorld(*world_);
     eng::content().install(*world_);
     journal_->attach(*world_);
-    guimenu::onQuit = [this] {
-        eng::Log::info("quit");
-        quit_ = true;
-    };
+    installQuitHook();
 }
 
 void Session::resumeFromMenu() {

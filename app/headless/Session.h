@@ -108,7 +108,8 @@ public:
 private:
     void observe();
     // What the feed recorded for the frame that just ran, to --record and the journal.
-    void takeRecorded();
+    void takeRecorded(bool journal = true);
+    void installQuitHook();
     nlohmann::json frontEndState() const;
     void installHost(const eng::SimulatedHost::Config& config);
     bool resume(const JournalData& data, bool tornTail, std::string& error);
