@@ -65,7 +65,7 @@ float horizontal(eng::Vec3 from, eng::Vec3 to) { return eng::Vec3::distance(from
 }  // namespace
 
 void AIfriendC::start() {
-    gameObject().setTag("Ally");
+    gameObject().setTag(kOwnTag);
     if (!mainModel) mainModel = &gameObject();
     status_ = getComponent<StatusC>();
     controller_ = getComponent<eng::CharacterController>();
@@ -166,10 +166,31 @@ void AIfriendC::FindClosest() {
     if (best) followTarget = best;
 }
 
+bool AIfriendC::down(StatusC* st) {
+    const bool dead = st && st->dead;
+    if (dead == down_) return down_;
+    down_ = dead;
+    if (down_) {
+        stopAllRoutines();
+        freeze = meleefwd = flinch = false;
+        followTarget = nullptr;
+        gameObject().setTag(kDownTag);
+        if (!useStateMachine)
+            if (eng::Animation* a = legacy(); a && hurtAnimation) a->play(hurtAnimation->name);
+        if (useStateMachine && animator) animator->setBool("run", false);
+    } else {
+        gameObject().setTag(kOwnTag);
+        followState = AIStatef::FollowMaster;
+        runOn(RunChoice::Plain);
+    }
+    return down_;
+}
+
 void AIfriendC::update() {
+    StatusC* st = status();
+    if (down(st)) return;
     searchNearby();
     if (!followTarget) followTarget = dummyTarget;
-    StatusC* st = status();
     if (!master) {
         // Without a master a pet has no reason to be: its status handles the death.
         if (st) st->Death();
@@ -346,7 +367,7 @@ void AIfriendC::CheckDistance() {
 }
 
 void AIfriendC::Flinch(eng::Vec3) {
-    if (stability) return;
+    if (stability || down_) return;
     StatusC* st = status();
     if (st && st->health > 0) playVoice(hurtVoice);
     cancelAttack = true;

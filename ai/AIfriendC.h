@@ -4,6 +4,11 @@
 // the player's own "Player" hits), flinches on "Flinch", and is put back at its master
 // when left more than 100 behind. The den disables it while
 // the family rests; the pet spawner sets `master`. Reads Enterwater::swim for its clips.
+//
+// A companion whose health reaches 0 is down: it stops where it is, drops out of the fight
+// (tag "Untagged", so enemies leave it and its hits stop) and stays down until a heal clears
+// its status's `dead`; then it is an "Ally" again and makes for its master. Without this a
+// companion at 0 health would fight on for ever and could carry a mission alone.
 
 #include <vector>
 
@@ -43,6 +48,8 @@ public:
     static constexpr int kHurtLayer = 10;
     static constexpr const char* kRunClip = "Run";
     static constexpr const char* kShooterTag = "Player";
+    static constexpr const char* kOwnTag = "Ally";
+    static constexpr const char* kDownTag = "Untagged";
     static constexpr const char* kNoMaster = "Please Assign It's Master first";
 
     eng::Ref<eng::GameObject> master;
@@ -101,10 +108,13 @@ private:
     void faceTarget();
     void playVoice(const eng::AudioClipRef& clip);
     void searchNearby();
+    // True while the companion is down; falls and gets up as its status says.
+    bool down(StatusC* st);
 
     eng::Ref<StatusC> status_;
     eng::Ref<eng::CharacterController> controller_;
     std::vector<eng::Collider*> hits_;  // reused by the per-frame search
+    bool down_ = false;
 };
 
 }  // namespace prowl

@@ -4,6 +4,7 @@
 #include "ai/ownPatrollingAi.h"
 #include "engine/components/AudioSource.h"
 #include "engine/core/World.h"
+#include "engine/log/Log.h"
 
 namespace prowl::civilian {
 
@@ -15,6 +16,10 @@ bool findLinks(eng::Ref<eng::GameObject>& player, eng::Ref<eng::GameObject>& cam
     for (eng::GameObject* o : eng::world().taggedObjects("attack"))
         if (o->activeInHierarchy()) enemies.emplace_back(o);
     return static_cast<bool>(player);
+}
+
+void checkLinked(const eng::Ref<eng::GameObject>& creature, const eng::GameObject& civilian, const char* component) {
+    if (!creature) eng::Log::error(civilian.name() + ": " + component + " has no linked creature (enemy)");
 }
 
 void setFleeing(eng::GameObject& creature, bool run) {

@@ -25,6 +25,10 @@ inline constexpr float kScreamRest = 7;      // then seconds before the next may
 // Fills the three look-ups; false when no object is tagged "Player".
 bool findLinks(eng::Ref<eng::GameObject>& player, eng::Ref<eng::GameObject>& cam,
                std::vector<eng::Ref<eng::GameObject>>& enemies);
+// Logs the designer error of a controller whose linked creature is not set. Checked once when
+// the controller starts: a link that empties later is a creature that was killed, after
+// which the controller simply has nothing to drive.
+void checkLinked(const eng::Ref<eng::GameObject>& creature, const eng::GameObject& civilian, const char* component);
 // Sets `Run` of the linked creature's patrol.
 void setFleeing(eng::GameObject& creature, bool run);
 // True when a scream should start now: an "attack" object has a silent audio source,

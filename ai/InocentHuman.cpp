@@ -6,7 +6,6 @@
 #include "engine/components/Animation.h"
 #include "engine/components/AudioSource.h"
 #include "engine/core/FieldTypes.h"
-#include "engine/log/Log.h"
 
 namespace prowl {
 
@@ -24,14 +23,12 @@ PROWL_COMPONENT(InocentHuman) {
     r.field<&InocentHuman::z>("z");
 }
 
+void InocentHuman::start() { civilian::checkLinked(enemy, gameObject(), "InocentHuman"); }
+
 void InocentHuman::update() {
     using namespace civilian;
     if (!findLinks(player, cam, enemies)) return;
-    if (!enemy) {
-        if (!warnedNoEnemy_) eng::Log::error(gameObject().name() + ": InocentHuman has no linked creature (enemy)");
-        warnedNoEnemy_ = true;
-        return;
-    }
+    if (!enemy) return;
     dist = eng::Vec3::distance(enemy->transform().position(), player->transform().position());
     auto* ownSrc = getComponent<eng::AudioSource>();
     auto* clips = getComponent<eng::Animation>();

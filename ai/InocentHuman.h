@@ -4,7 +4,8 @@
 // panic the creature's patrol flees, the camera sounds the alarm once and the civilian
 // screams while an "attack" object is silent; calm, it plays `anim`, stops its audio and
 // stands the creature's AI down. Within 20 it switches the creature's AI on and plays
-// "Run" once per panic. Runs every frame on its own; nothing calls it.
+// "Run" once per panic. Runs every frame on its own; nothing calls it. Once its creature is
+// killed it has nothing left to drive.
 
 #include <vector>
 
@@ -31,11 +32,9 @@ public:
     int j = 0;
     int z = 0;
 
+    void start() override;
     void update() override;
     eng::Routine soundplay();
-
-private:
-    bool warnedNoEnemy_ = false;
 };
 
 }  // namespace prowl

@@ -21,14 +21,12 @@ PROWL_COMPONENT(idleinocent) {
     r.field<&idleinocent::z>("z");
 }
 
+void idleinocent::start() { civilian::checkLinked(enemy, gameObject(), "idleinocent"); }
+
 void idleinocent::update() {
     using namespace civilian;
     if (!findLinks(player, cam, enemies)) return;
-    if (!enemy) {
-        if (!warnedNoEnemy_) eng::Log::error(gameObject().name() + ": idleinocent has no linked creature (enemy)");
-        warnedNoEnemy_ = true;
-        return;
-    }
+    if (!enemy) return;
     dist = eng::Vec3::distance(enemy->transform().position(), player->transform().position());
     auto* ownSrc = getComponent<eng::AudioSource>();
 

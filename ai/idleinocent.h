@@ -27,13 +27,13 @@ public:
     int j = 0;
     int z = 0;
 
+    void start() override;
     void update() override;
     eng::Routine soundplay();
 
 private:
     bool ambienceStarted_ = false;
     bool warnedNoAmbience_ = false;
-    bool warnedNoEnemy_ = false;
 };
 
 }  // namespace prowl

@@ -82,8 +82,9 @@ void BulletStatusC::onTriggerEnter(eng::Collider& other) {
     if (row == HitRow::Attacker) popup = eng::instantiate(Popup.get(), there, transform().rotation());
 
     const int el = static_cast<int>(element);
-    popDamage =
-        AttackType == AtkType::Physic ? status->OnDamage(totalDamage, el) : status->OnMagicDamage(totalDamage, el);
+    const HitSource from{DeathCause::Creature, shooter.get()};
+    popDamage = AttackType == AtkType::Physic ? status->OnDamage(totalDamage, el, from)
+                                              : status->OnMagicDamage(totalDamage, el, from);
 
     if (row == HitRow::Attacker && shooter) {
         if (auto* display = shooter->getComponent<ShowEnemyHealthC>())

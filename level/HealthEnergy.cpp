@@ -44,7 +44,8 @@ void HealthEnergy::update() {
         _health = static_cast<float>(s->health);
         _maxEnergy = s->maxMana;
         _energy = s->mana;
-        const float t = eng::time().deltaTime * kEaseRate;
+        // A fallen animal's bar shows the 0 that killed it at once instead of easing down to it.
+        const float t = s->dead ? 1.f : eng::time().deltaTime * kEaseRate;
         ease(healthSlider, _health, _maxHealth, t);
         ease(energySlider, _energy, _maxEnergy, t);
     }

@@ -2,8 +2,8 @@
 // HealthEnergy: the level HUD's health and energy bars with "current/maximum" texts.
 // One second after it starts it binds to the player's StatusC (the designer's
 // targetPlayer, else the object tagged "Player"); from then on the bars ease toward
-// the status every frame while the texts show the values at once. Every display
-// reference is optional.
+// the status every frame while the texts show the values at once; once the animal is dead
+// the bars show its 0 at once. Every display reference is optional.
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"

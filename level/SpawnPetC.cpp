@@ -41,7 +41,13 @@ void SpawnPetC::summon() {
     }
 
     if (atk->pet)
-        if (StatusC* old = atk->pet->getComponent<StatusC>()) old->Death();
+        if (StatusC* old = atk->pet->getComponent<StatusC>()) {
+            // The old pet falls: a companion's Death leaves it in the level, and at 0 health it is
+            // down (AIfriendC), so summoning again replaces the pet instead of adding one more.
+            old->health = 0;
+            old->dead = true;
+            old->Death();
+        }
 
     eng::Vec3 at = transform().position() + eng::Vec3{0, additionY, 0};
     eng::GameObject* pet = eng::instantiate(petPrefab.get(), at, summoner->transform().rotation());

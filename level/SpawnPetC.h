@@ -1,9 +1,9 @@
 #pragma once
 // SpawnPetC: sits on a summoning payload (next to BulletStatusC, whose `shooter` is the
-// summoner). When the payload starts, the summoner's current pet (AttackTriggerC::pet) dies
-// through its StatusC, a copy of `petPrefab` appears `additionY` above the payload facing
-// the summoner's way, follows the summoner (AIfriendC::master) and becomes its pet; then the
-// payload removes itself.
+// summoner). When the payload starts, the summoner's current pet (AttackTriggerC::pet) falls
+// to 0 health and dies through its StatusC (a companion stays in the level, down); a copy of
+// `petPrefab` appears `additionY` above the payload facing the summoner's way, follows the
+// summoner (AIfriendC::master) and becomes its pet; then the payload removes itself.
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"

@@ -28,6 +28,15 @@ PROWL_RECORD(resist) {
     r.field<&resist::stunResist>("stunResist");
 }
 
+PROWL_RECORD(DeathRecord) {
+    r.field<&DeathRecord::cause>("cause");
+    r.field<&DeathRecord::killer>("killer");
+    r.field<&DeathRecord::killerName>("killerName");
+}
+
+static const bool kDeathCauseNames =
+    (eng::registerEnum<DeathCause>({"None", "Creature", "Hazard", "Poison", "Fall"}), true);
+
 PROWL_COMPONENT(StatusC) {
     r.field<&StatusC::characterName>("characterName");
     r.field<&StatusC::characterId>("characterId");
@@ -80,6 +89,7 @@ PROWL_COMPONENT(StatusC) {
     r.field<&StatusC::statusResist>("statusResist");
     r.field<&StatusC::useStateMachine>("useStateMachine");
     r.field<&StatusC::Currentlevel>("Currentlevel");
+    r.field<&StatusC::death>("death").filledAtRunTime("recorded by the hit that kills");
     r.method<&StatusC::Death>("Death");
     r.method<&StatusC::gainEXP>("gainEXP");
     r.method<&StatusC::LevelUp>("LevelUp");
@@ -128,7 +138,7 @@ int StatusC::elementPercent(int element) const {
     return elementEffective[static_cast<size_t>(element)].effective;
 }
 
-std::string StatusC::takeHit(int amount, int element, int defence) {
+std::string StatusC::takeHit(int amount, int element, int defence, HitSource from) {
     if (dead) return std::to_string(amount);
     if (dodge) return kEvaded;
     // 64-bit so a designer's huge value cannot overflow the percentage product.
@@ -138,21 +148,31 @@ std::string StatusC::takeHit(int amount, int element, int defence) {
     if (health <= 0) {
         health = 0;
         dead = true;
+        death.cause = from.cause;
+        death.killer = from.attacker;
+        death.killerName.clear();
+        if (from.attacker) {
+            const StatusC* k = from.attacker->getComponent<StatusC>();
+            death.killerName = k && !k->characterName.empty() ? k->characterName : from.attacker->name();
+        }
         Death();
     }
     return std::to_string(damage);
 }
 
-std::string StatusC::OnDamage(int amount, int element) { return takeHit(amount, element, def + addDef + buffDef); }
+std::string StatusC::OnDamage(int amount, int element, HitSource from) {
+    return takeHit(amount, element, def + addDef + buffDef, from);
+}
 
-std::string StatusC::OnMagicDamage(int amount, int element) {
-    return takeHit(amount, element, mdef + addMdef + buffMdef);
+std::string StatusC::OnMagicDamage(int amount, int element, HitSource from) {
+    return takeHit(amount, element, mdef + addMdef + buffMdef, from);
 }
 
 void StatusC::Heal(int hp, int mp) {
     health = std::min(health + hp, maxHealth);
     mana = std::min(mana + static_cast<float>(mp), static_cast<float>(maxMana));
     dead = false;
+    death = {};
 }
 
 void StatusC::spawnDeathBody() {
@@ -173,7 +193,7 @@ void StatusC::Death() {
         spawnDeathBody();
     } else if (t == "Enemy" || t == "innocent") {
         eng::destroy(&gameObject());
-        ++gameplay::Isdead;
+        gameplay::countDeath(death.killer.get());
         spawnDeathBody();
     }
 }

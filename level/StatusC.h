@@ -5,6 +5,11 @@
 // innocent) or raises gameplay::playerdead (player), which the mission controller polls
 // every frame; gainEXP adds to the running controller's lvlScore (gameplay::ins). Status
 // effects and buffs each live in one timed sequence bound to this component.
+//
+// A hit names its source (HitSource: the creature that owns the payload, a hazard), and
+// the killing one is kept as the death record (`death`): the mission controller counts the
+// kills of the player's own animal apart from everyone else's, and the failure panel names
+// what brought the animal down. A revive (Heal) clears it.
 
 #include <string>
 #include <vector>
@@ -24,6 +29,24 @@ namespace prowl {
 struct elem {
     std::string elementName = "";
     int effective = 100;
+};
+
+// What brought a creature down. Creature: a payload's hit (its owner is the killer); Hazard:
+// a damage area; Poison: the poison bog; Fall: any other death (no hit named a source).
+enum class DeathCause { None, Creature, Hazard, Poison, Fall };
+
+// Where a hit comes from: a cause and, for a creature's payload, the creature.
+struct HitSource {
+    DeathCause cause = DeathCause::Fall;
+    eng::GameObject* attacker = nullptr;
+};
+
+// The death of a creature: its cause, the killer (the payload's owner) and the killer's
+// name, kept for the failure panel after the killer itself is gone.
+struct DeathRecord {
+    DeathCause cause = DeathCause::None;
+    eng::Ref<eng::GameObject> killer;
+    std::string killerName = "";
 };
 
 // Status-effect resistances, in percent.
@@ -97,10 +120,12 @@ public:
     resist statusResist;
     bool useStateMachine = false;
     int Currentlevel = 1;
+    DeathRecord death;  // runtime: what brought this creature down; cleared by Heal
 
-    // Returns the damage dealt as text, "Evaded", or the raw amount for a dead target.
-    std::string OnDamage(int amount, int element);
-    std::string OnMagicDamage(int amount, int element);
+    // Returns the damage dealt as text, "Evaded", or the raw amount for a dead target. A
+    // hit that brings the health to 0 records `from` as the death before Death runs.
+    std::string OnDamage(int amount, int element, HitSource from = {});
+    std::string OnMagicDamage(int amount, int element, HitSource from = {});
     void Heal(int hp, int mp);
     void Death();
     void gainEXP(int gain);
@@ -122,7 +147,7 @@ public:
     eng::Routine OnFaith(int amount, float dur);
 
 private:
-    std::string takeHit(int amount, int element, int defence);
+    std::string takeHit(int amount, int element, int defence, HitSource from);
     int elementPercent(int element) const;
     bool resisted(int resistance) const;
     void spawnDeathBody();

@@ -50,6 +50,11 @@ bool gameplay::activatesWholeRoster(int mission) {
     return mission >= kWholeRosterFirstMission && mission <= kLastMission;
 }
 
+void gameplay::countDeath(const eng::GameObject* killer) {
+    Isdead = eng::mathf::addSaturated(Isdead, 1);
+    if (killer && ins && ins->chosenAnimal() == killer) killedByPlayer = eng::mathf::addSaturated(killedByPlayer, 1);
+}
+
 eng::GameObject* gameplay::chosenAnimal() const {
     if (setTexture < 0 || setTexture >= static_cast<int>(Snake.size())) return nullptr;
     return Snake[static_cast<size_t>(setTexture)].get();
@@ -159,8 +164,11 @@ void gameplay::SetEnemies() {
 void gameplay::update() {
     if (Isdead > 0) {
         const int deaths = Isdead;
+        const int byPlayer = std::min(killedByPlayer, deaths);
         Isdead = 0;
+        killedByPlayer = 0;
         kills = eng::mathf::addSaturated(kills, deaths);
+        playerKills = eng::mathf::addSaturated(playerKills, byPlayer);
         // Every death is a kill: one step of the bar and its coins each.
         for (int k = 0; k < deaths; ++k) {
             addScore(kKillCoins);
@@ -383,6 +391,7 @@ PROWL_COMPONENT(gameplay) {
     r.field<&gameplay::lvlScore>("lvlScore");
     r.field<&gameplay::skybox>("skybox");
     r.field<&gameplay::kills>("kills");
+    r.field<&gameplay::playerKills>("playerKills");
     r.field<&gameplay::myTimer>("myTimer");
     r.field<&gameplay::EnemyLeft>("EnemyLeft");
     r.field<&gameplay::EnemyLefttext>("EnemyLefttext");
@@ -432,6 +441,7 @@ PROWL_COMPONENT(gameplay) {
 }
 
 PROWL_STATIC(gameplay, Isdead);
+PROWL_STATIC(gameplay, killedByPlayer);
 PROWL_STATIC(gameplay, playerdead);
 PROWL_STATIC(gameplay, find);
 PROWL_STATIC(gameplay, leaf);
@@ -439,6 +449,7 @@ PROWL_STATIC(gameplay, ins);
 PROWL_STATIC(gameplay, restart);
 PROWL_STATICS_RESET(gameplay, {
     gameplay::Isdead = 0;
+    gameplay::killedByPlayer = 0;
     gameplay::playerdead = false;
     gameplay::find = false;
     gameplay::leaf = false;

@@ -6,8 +6,8 @@
 // progress and coins and starting the success (successwait) or failure (failwind)
 // sequence. The rest are the level panels' buttons, called by name.
 //
-// Statics: Isdead/playerdead (raised by StatusC), find (mate found, read by the mating
-// behaviour), leaf, and ins, the running controller, through which StatusC adds
+// Statics: Isdead/killedByPlayer/playerdead (raised by StatusC), find (mate found, read by
+// the mating behaviour), leaf, and ins, the running controller, through which StatusC adds
 // experience payments to lvlScore and the attack component reaches attackCount.
 
 #include <span>
@@ -74,6 +74,9 @@ public:
 
     // Deaths of enemies and civilians since the last frame: several in one frame each count.
     static inline int Isdead = 0;
+    // Of those, the deaths whose killing hit came from the player's own animal (its melee,
+    // skills and projectiles); the rest fell to the pet, the family, allies or anything else.
+    static inline int killedByPlayer = 0;
     static inline bool playerdead = false, find = false, leaf = false;
     static inline eng::Ref<gameplay> ins;
     static inline bool restart = false;
@@ -112,7 +115,8 @@ public:
     int m = 0;
     int lvlScore = 0;
     bool skybox = true;
-    int kills = 0;  // runtime: enemies and civilians killed in this play-through
+    int kills = 0;        // runtime: enemies and civilians killed in this play-through
+    int playerKills = 0;  // runtime: of those, the kills of the player's own animal
     // Scene slots that no mission rule reads (infoCanvas and infotxt carry ShowNotice).
     float myTimer = 0;
     int EnemyLeft = 0;
@@ -140,9 +144,15 @@ public:
     // (see activatesWholeRoster), every other number none.
     static std::span<const int> missionEnemies(int mission);
     static bool activatesWholeRoster(int mission);
+    // A dying enemy or civilian counts itself (StatusC::Death): one more Isdead, and one more
+    // killedByPlayer when `killer` is the running level's chosen animal.
+    static void countDeath(const eng::GameObject* killer);
 
     void start() override;
     void update() override;
+
+    // The chosen animal's object, or null when setTexture is outside Snake.
+    eng::GameObject* chosenAnimal() const;
 
     // lvlScore grows by `amount`, pinned at the top of the int range instead of wrapping.
     void addScore(int amount);
@@ -187,8 +197,6 @@ public:
 
 private:
     void followChosenAnimal(eng::GameObject& animal);
-    // The chosen animal's object, or null when setTexture is outside Snake.
-    eng::GameObject* chosenAnimal() const;
     void requestInterstitial();
     void refreshTotalScore();
     void showPlayHud(bool on);

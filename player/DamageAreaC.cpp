@@ -15,7 +15,7 @@ void DamageAreaC::onTriggerEnter(eng::Collider& other) {
     eng::GameObject& who = other.gameObject();
     if (!who.compareTag("Player")) return;
     if (StatusC* st = who.getComponent<StatusC>()) {
-        st->OnDamage(damage, kElement);
+        st->OnDamage(damage, kElement, {DeathCause::Hazard});
         // A fallen player is revived where it fell, not inside the thorns again.
         if (st->dead)
             if (auto* area = getComponent<eng::Collider>()) setDownClearOf(who, *area);

@@ -14,6 +14,9 @@ namespace prowl::followcam {
 
 inline constexpr float kWallGap = 0.28f;  // the camera stays this far in front of a wall hit
 inline constexpr float kInputStep = 0.02f;
+inline constexpr int kMaxLookThrough = 16;    // non-wall colliders the line test passes at most
+inline constexpr float kPastSurface = 1e-3f;  // how far past a skipped surface the test goes on
+inline constexpr float kClearStep = 0.1f;     // steps towards the look point out of a wall
 
 // Re-targets the camera; false when there is nothing to follow or the game is paused.
 bool focus(eng::Ref<eng::GameObject>& target, eng::Ref<eng::GameObject>& targetBody, eng::Ref<eng::GameObject>& ragdol,
@@ -30,7 +33,14 @@ void zoomAndPitch(float& distance, float minDistance, float maxDistance, float z
 void turnBody(eng::GameObject* targetBody, float yaw, bool lockOn);
 
 // Places the camera at the look point minus rotation × distance, in front of any wall.
+// The line test looks through whatever is not a "Wall" (the animal, companions, enemies),
+// so the nearest wall on the line always pulls the camera in; and a camera that would still
+// stand inside a wall is brought along the line towards the look point until it is clear.
+// `hit` keeps the wall hit, else the nearest hit of the line test.
 void place(eng::Transform& cam, const eng::GameObject& target, float targetHeight, eng::Quat rotation, float distance,
            eng::RaycastHit& hit);
+
+// True when `point` lies inside (or on) a collider of an object tagged "Wall".
+bool insideWall(eng::Vec3 point);
 
 }  // namespace prowl::followcam

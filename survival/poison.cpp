@@ -32,6 +32,7 @@ void poison::onTriggerEnter(eng::Collider& other) {
     if (StatusC* st = victim->getComponent<StatusC>()) {
         st->health = 0;
         st->dead = true;
+        st->death = {DeathCause::Poison};
     }
     victim->setActive(false);
     if (setTexture < 0 || setTexture >= static_cast<int>(deathBody.size()) || !deathBody[setTexture]) {

@@ -1,6 +1,7 @@
 #include "app/headless/Session.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 
@@ -281,6 +282,9 @@ void Session::takeRecorded(bool journal) {
 }
 
 nlohmann::json Session::frontEndState() const {
+    nlohmann::json table = nlohmann::json::array();
+    for (const MissionRecord& r : missionTable_)
+        table.push_back({r.mission, r.outcome, r.kills, r.playerKills, r.seconds});
     return {{"kills", kills_},
             {"missionsWon", missionsWon_},
             {"mission", mission_},
@@ -291,6 +295,12 @@ nlohmann::json Session::frontEndState() const {
             {"lastCoins", lastCoins_},
             {"coinsEarned", coinsEarned_},
             {"coinsSpent", coinsSpent_},
+            {"playerKills", playerKills_},
+            {"lastKills", lastKills_},
+            {"lastPlayerKills", lastPlayerKills_},
+            {"missionStart", missionStart_},
+            {"missionTable", table},
+            {"controllerSeen", lastController_ && lastController_ == gameplay::ins.get()},
             {"death", death_.state()}};
 }
 
@@ -309,6 +319,16 @@ bool Session::resume(const JournalData& data, bool tornTail, std::string& error)
     lastCoins_ = fe.value("lastCoins", 0);
     coinsEarned_ = fe.value("coinsEarned", int64_t(0));
     coinsSpent_ = fe.value("coinsSpent", int64_t(0));
+    playerKills_ = fe.value("playerKills", 0);
+    lastKills_ = fe.value("lastKills", 0);
+    lastPlayerKills_ = fe.value("lastPlayerKills", 0);
+    missionStart_ = fe.value("missionStart", 0.0);
+    missionTable_.clear();
+    for (const nlohmann::json& r : fe.value("missionTable", nlohmann::json::array()))
+        if (r.is_array() && r.size() == 5)
+            missionTable_.push_back(
+                {r[0].get<int>(), r[1].get<std::string>(), r[2].get<int>(), r[3].get<int>(), r[4].get<double>()});
+    adoptController_ = fe.value("controllerSeen", false) && !missionTable_.empty();
     death_.setState(fe.value("death", nlohmann::json::object()));
     frames_ = data.startFrame;
     const int64_t total = std::max<int64_t>(1, data.endFrame - data.startFrame);
@@ -434,28 +454,52 @@ void Session::observe() {
     else coinsSpent_ += lastCoins_ - coins;
     lastCoins_ = coins;
     gameplay* gp = gameplay::ins.get();
-    if (gp != lastController_) {
+    const double now = world_->time().unscaledTime;
+    if (gp != lastController_ && adoptController_ && gp) {
+        lastController_ = gp;
+    } else if (gp != lastController_) {
         lastController_ = gp;
         lastKills_ = gp ? gp->kills : 0;
+        lastPlayerKills_ = gp ? gp->playerKills : 0;
         successUp_ = failUp_ = false;
-        if (gp) outcome_ = "running";  // a new mission (or a restart) begins
+        if (gp) {
+            outcome_ = "running";  // a new mission (or a restart) begins
+            missionStart_ = now;
+            missionTable_.push_back({gp->Currentlevel});
+        }
     }
+    adoptController_ = false;
     if (!gp) return;
     mission_ = gp->Currentlevel;
     lvlScore_ = gp->lvlScore;
-    kills_ += gp->kills - lastKills_;  // every death, also two in one frame or past a full bar
+    // Every death, also two in one frame or past a full bar.
+    const int newKills = gp->kills - lastKills_, newPlayerKills = gp->playerKills - lastPlayerKills_;
+    kills_ += newKills;
+    playerKills_ += newPlayerKills;
     lastKills_ = gp->kills;
+    lastPlayerKills_ = gp->playerKills;
+    MissionRecord& row = missionTable_.back();
+    if (row.outcome != "success") {  // a row counts the mission's kills up to its win
+        row.kills += newKills;
+        row.playerKills += newPlayerKills;
+        row.seconds = now - missionStart_;
+    }
     bool success = gp->Success && gp->Success->activeInHierarchy();
     bool fail = gp->fail && gp->fail->activeInHierarchy();
     if (success && !successUp_) {
         ++missionsWon_;
         levelAtWin_ = eng::prefs().getInt(keys::Level, 0);
         outcome_ = "success";
+        row.outcome = outcome_;
+        if (!opt_.quiet)
+            std::printf("[%7.1fs] mission %d won: kills %d (player %d, others %d) in %.1f s\n", now, row.mission,
+                        row.kills, row.playerKills, row.kills - row.playerKills, row.seconds);
     } else if (fail && !failUp_) {
         outcome_ = "failure";
     } else if (!success && !fail && outcome_ == "failure") {
         outcome_ = "running";  // revived
     }
+    if (row.outcome != "success") row.outcome = outcome_;
     successUp_ = success;
     failUp_ = fail;
 }
@@ -483,12 +527,12 @@ void Session::run() {
 }
 
 std::string Session::progressLine() const {
-    char buf[256];
+    char buf[320];
     std::string hp = "-";
     if (eng::GameObject* p = world_->findWithTag("Player"))
         if (auto* s = p->getComponent<StatusC>()) hp = std::to_string(s->health) + "/" + std::to_string(s->maxHealth);
-    std::snprintf(buf, sizeof buf, "[%7.1fs] %-18s mission %d  kills %d  coins %d  hp %s  %s",
-                  world_->time().unscaledTime, world_->activeScene().name.c_str(), mission_, kills_,
+    std::snprintf(buf, sizeof buf, "[%7.1fs] %-18s mission %d  kills %d (player %d)  coins %d  hp %s  %s",
+                  world_->time().unscaledTime, world_->activeScene().name.c_str(), mission_, kills_, playerKills_,
                   eng::funds().balance(keys::Coins), hp.c_str(), outcome_.c_str());
     return buf;
 }
@@ -496,12 +540,23 @@ std::string Session::progressLine() const {
 uint64_t Session::stateHash() const { return headless::stateHash(*world_, frames_); }
 
 nlohmann::json Session::summary(double wallSeconds) const {
+    nlohmann::json table = nlohmann::json::array();
+    for (const MissionRecord& r : missionTable_)
+        table.push_back({{"mission", r.mission},
+                         {"outcome", r.outcome},
+                         {"kills", r.kills},
+                         {"playerKills", r.playerKills},
+                         {"otherKills", r.kills - r.playerKills},
+                         {"seconds", std::round(r.seconds * 10) / 10}});
     nlohmann::json j = {{"scene", world_->activeScene().name},
                         {"mission", mission_},
                         {"level", eng::prefs().getInt(keys::Level, 0)},
                         {"outcome", outcome_},
                         {"missionsWon", missionsWon_},
                         {"kills", kills_},
+                        {"playerKills", playerKills_},
+                        {"otherKills", kills_ - playerKills_},
+                        {"missionTable", table},
                         {"coins", eng::funds().balance(keys::Coins)},
                         {"lvlScore", lvlScore_},
                         {"frames", frames_},

@@ -63,6 +63,16 @@ std::string helpText();
 // Applies --pref and --coins to the open stores.
 void seedStores(const Options& o);
 
+// One play-through of a mission (a level load; a revive stays in it): its kills up to the
+// win, the player's own among them, and the simulated seconds it took.
+struct MissionRecord {
+    int mission = 0;
+    std::string outcome = "running";
+    int kills = 0;
+    int playerKills = 0;
+    double seconds = 0;
+};
+
 class Session {
 public:
     explicit Session(Options o);
@@ -93,6 +103,9 @@ public:
     eng::World& world() { return *world_; }
     int64_t frames() const { return frames_; }
     int kills() const { return kills_; }
+    int playerKills() const { return playerKills_; }
+    // Every play-through so far, the current one last.
+    const std::vector<MissionRecord>& missionTable() const { return missionTable_; }
     int missionsWon() const { return missionsWon_; }
     const std::string& outcome() const { return outcome_; }
     // A scene that failed to load during the run (the run stops there).
@@ -146,6 +159,10 @@ private:
     int64_t frames_ = 0;
     double nextProgress_ = 10;
     int kills_ = 0;
+    int playerKills_ = 0;
+    int lastPlayerKills_ = 0;
+    double missionStart_ = 0;
+    std::vector<MissionRecord> missionTable_;
     int missionsWon_ = 0;
     int mission_ = 0;
     int lvlScore_ = 0;
@@ -153,6 +170,9 @@ private:
     int lastKills_ = 0;
     bool successUp_ = false, failUp_ = false;
     const void* lastController_ = nullptr;
+    // A resumed level's controller is the one the journal's start had seen: its row of the
+    // mission table goes on rather than a new one.
+    bool adoptController_ = false;
     bool quit_ = false;
     bool inputRefused_ = false;
     DeathWatch death_;

@@ -107,6 +107,29 @@ TEST(AIfriendCTest, NoEnemyFallsBackToTheDummyTarget) {
     EXPECT_EQ(f.ai->followTarget.get(), &enemy);
 }
 
+// Brought to 0 health in the middle of a combo, a companion is down: no more payloads, no
+// movement, no target for enemies (it is no longer an "Ally"); healed, it is back on its feet.
+TEST(AIfriendCTest, AtZeroHealthItIsDownUntilHealed) {
+    Family f({0, 0, 1});
+    f.s.target("Enemy", {0, 0, 3});
+    while (f.ai->followState != AIStatef::Pausing) f.s.tw.step(1);
+    f.st->OnDamage(100000, 0);
+    const size_t spawned = f.payloads();
+    const eng::Vec3 at = f.pet->transform().position();
+    f.master->transform().setPosition({0, 0, -20});
+    f.s.tw.stepSeconds(4.f);
+    EXPECT_EQ(f.payloads(), spawned);
+    EXPECT_EQ(f.pet->transform().position(), at);
+    EXPECT_EQ(f.pet->tag(), "Untagged");
+
+    f.st->Heal(50, 0);
+    f.s.tw.step(1);
+    EXPECT_EQ(f.pet->tag(), "Ally");
+    EXPECT_EQ(f.ai->followState, AIStatef::FollowMaster);
+    f.s.tw.stepSeconds(1.f);
+    EXPECT_LT(f.pet->transform().position().z, at.z - 2) << "makes for its master again";
+}
+
 TEST(AIfriendCTest, WithoutMasterItLogsAndDiesEveryFrame) {
     Family f({0, 0, 2}, false);
     eng::prefs().setInt(prowl::keys::CurrentLevel, 7);

@@ -1,6 +1,7 @@
 // Every scene of the build list and every template loads, and every reference a component
 // needs is set in the data: all but the fields whose registration says they are filled at
-// run time, and, in templates, those it leaves to the scene.
+// run time, in templates those it leaves to the scene, and the clip of an "attack" object's
+// audio source, which the civilians need silent.
 
 #include <filesystem>
 #include <string>
@@ -52,6 +53,8 @@ void collectEmpty(const eng::GameObject& o, const std::string& file, bool isTemp
         for (const eng::FieldInfo& f : t->fields) {
             // The registration says which fields the data may leave empty.
             if (f.fill == eng::FieldFill::AtRunTime || (isTemplate && f.fill == eng::FieldFill::ByScene)) continue;
+            // An "attack" object's audio source is silent on purpose: civilians scream while it is.
+            if (o.compareTag("attack") && t->name == "AudioSource" && f.name == "clip") continue;
             std::string key = t->name + "." + f.name;
             std::vector<std::string> slots;
             emptySlots(eng::dumpField(*c, f.name), key, slots);

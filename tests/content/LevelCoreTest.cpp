@@ -23,6 +23,7 @@
 #include "level/textshow.h"
 #include "platform/AndroidTool.h"
 #include "player/ARPGcameraC.h"
+#include "tests/content/Layout.h"
 #include "tests/support/Buttons.h"
 #include "tests/support/TestWorld.h"
 
@@ -136,6 +137,45 @@ TEST_F(LevelCoreTest, TouchControlsHoldTheirInputAndPauseLetsGo) {
     EXPECT_TRUE(eng::touch().button("Jump"));
     eng::ui::pointerUp(at("Canvas/Controls/JumpButton"));
     EXPECT_FALSE(eng::touch().button("Jump"));
+}
+
+// The result panels and the extra-attacks panel lay their texts and buttons side by side: the
+// score's label and its value among them.
+TEST_F(LevelCoreTest, NoTwoControlsOfAPanelOverlap) {
+    play(0, 1);
+    for (const char* panel : {"Canvas/SuccessPanel", "Canvas/FailPanel", "Canvas/AddtimesPanel"}) {
+        eng::GameObject& p = at(panel);
+        p.setActive(true);
+        std::vector<std::string> overlaps = test::overlappingControls(p);
+        EXPECT_TRUE(overlaps.empty()) << panel << ":\n" << ::testing::PrintToString(overlaps);
+        p.setActive(false);
+    }
+}
+
+// The special-attack refill opens the extra-attacks panel over the level; watching gives two
+// attacks, declining gives none, and either way the panel closes and the controls come back.
+TEST_F(LevelCoreTest, TheRefillOpensTheExtraAttacksPanel) {
+    play(0, 1);
+    eng::prefs().setInt(keys::AttackCount, 0);
+    eng::GameObject& panel = at("Canvas/AddtimesPanel");
+    eng::GameObject& controls = at("Canvas/Controls");
+    const struct {
+        const char* answer;
+        int attacks;
+    } cases[] = {{"NowatchVideo", 0}, {"ifVideoWatched", gameplay::kVideoAttackCount}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        ASSERT_TRUE(eng::ui::click(at("Canvas/Controls/AttackRefill")));
+        tw.step();
+        EXPECT_TRUE(panel.activeInHierarchy());
+        EXPECT_FALSE(controls.activeSelf());
+        click(c.answer);
+        tw.step();
+        EXPECT_FALSE(panel.activeSelf());
+        EXPECT_TRUE(controls.activeInHierarchy());
+        EXPECT_EQ(eng::prefs().getInt(keys::AttackCount), c.attacks);
+    }
+    EXPECT_EQ(at("Canvas/Controls/AttackCount").getComponent<eng::Text>()->text, "2");
 }
 
 TEST_F(LevelCoreTest, ChosenAnimalIsOutTaggedAndFollowedAndTheBriefingIsTheMissions) {

@@ -12,7 +12,9 @@
 #include "engine/store/Stores.h"
 #include "engine/ui/UI.h"
 #include "level/Keys.h"
+#include "menus/RewardsTimer.h"
 #include "menus/guimenu.h"
+#include "tests/content/Layout.h"
 #include "tests/support/TestWorld.h"
 
 namespace {
@@ -152,7 +154,7 @@ TEST_F(MenusTest, BootToTheSafariMapThroughMenuAndShop) {
     press("jungle");
     EXPECT_EQ(scene(), "MainMenu");
     EXPECT_TRUE(shown("AddtimesPanel"));
-    press("ifVideoWatched");
+    press("watchVideo");
     EXPECT_FALSE(shown("AddtimesPanel"));
     EXPECT_EQ(pref(prowl::keys::Totalscore), 1000);
 
@@ -166,6 +168,14 @@ TEST_F(MenusTest, BootToTheSafariMapThroughMenuAndShop) {
     EXPECT_TRUE(shown("Play"));
     EXPECT_FALSE(shown("Buy"));
     EXPECT_EQ(text("CoinText"), "3500");
+
+    // Tapping the balance offers the coins video.
+    EXPECT_TRUE(prowl::test::overlappingControls(*eng::find("Canvas")).empty())
+        << ::testing::PrintToString(prowl::test::overlappingControls(*eng::find("Canvas")));
+    press("getCoins");
+    EXPECT_TRUE(shown("NotEnough"));
+    press("NoWatchVideo", "", "NotEnough");
+    EXPECT_FALSE(shown("NotEnough"));
 
     // Bear, skin 1 (3000): bought with 3500 coins.
     press("nexttextures");
@@ -214,6 +224,42 @@ TEST_F(MenusTest, BootToTheSafariMapThroughMenuAndShop) {
     EXPECT_EQ(scene(), "Safari");
     std::vector<std::string> path(requested.end() - 2, requested.end());
     EXPECT_EQ(path, (std::vector<std::string>{"Level", "Safari"}));
+}
+
+// The main menu's rewards panel: the timed reward pays once its timer has run, the daily
+// one once a day, each into the rewards counter, and OK brings the menu back.
+TEST_F(MenusTest, TheRewardsPanelClaimsTimedAndDailyRewards) {
+    prowl::RewardsTimer& rewards = prowl::RewardsTimer::instance();
+    rewards.timedInterval = 5;
+    rewards.setDaySource([] { return 20000; });
+    open("MainMenu");
+    ASSERT_TRUE(eng::ui::click(*eng::find("RewardsButton")));
+    tw.step();
+    EXPECT_TRUE(shown("RewardsPanel"));
+    EXPECT_FALSE(shown("Mainmenu"));
+    EXPECT_EQ(text("DailyText"), "Daily reward ready: 200 coins");
+
+    press("ClaimDaily");
+    press("ClaimDaily");  // once a day
+    EXPECT_EQ(pref(prowl::keys::MyRewardKey), 200);
+    EXPECT_EQ(text("DailyText"), "Daily reward claimed. Come back tomorrow!");
+    press("ClaimTimed", "0");  // the timer has not run yet
+    EXPECT_EQ(pref(prowl::keys::MyRewardKey), 200);
+    EXPECT_EQ(text("TimedText").rfind("Next timed reward in 0:0", 0), 0u) << text("TimedText");
+    tw.stepSeconds(5);
+    EXPECT_EQ(text("TimedText"), "Timed reward ready: 100 coins");
+    press("ClaimTimed", "0");
+    EXPECT_EQ(pref(prowl::keys::MyRewardKey), 300);
+    EXPECT_EQ(text("TotalText"), "Rewards claimed: 300");
+
+    EXPECT_TRUE(prowl::test::overlappingControls(*eng::find("RewardsPanel")).empty())
+        << ::testing::PrintToString(prowl::test::overlappingControls(*eng::find("RewardsPanel")));
+    press("ok");
+    EXPECT_TRUE(prowl::test::overlappingControls(*eng::find("Mainmenu")).empty())
+        << ::testing::PrintToString(prowl::test::overlappingControls(*eng::find("Mainmenu")));
+    EXPECT_FALSE(shown("RewardsPanel"));
+    EXPECT_TRUE(shown("Mainmenu"));
+    EXPECT_TRUE(eng::find("Play")->getComponent<eng::Button>()->enabled());
 }
 
 TEST_F(MenusTest, JungleCostsFifteenThousandPointsOnceThenStaysOpen) {

@@ -1,7 +1,9 @@
 // The maps as a player meets them: the mission's creatures come out and the rest wait, the
 // crocodile lives in the water, a creature that has the player in sight comes over and bites,
-// the gate to the other map puts the player at the arrival point named on it, and a revive
-// brings the animal back after any hazard killed it.
+// civilians scream when the animal comes near, the failure panel names what killed the animal,
+// the gate to the other map puts the player at the arrival point named on it, a revive
+// brings the animal back after any hazard killed it, and the camera keeps to the player's side
+// of fences and stumps.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,16 +12,20 @@
 #include <vector>
 
 #include "ai/AIsetC.h"
+#include "engine/components/AudioSource.h"
 #include "engine/components/Physics.h"
 #include "engine/core/World.h"
 #include "engine/data/SceneLoader.h"
 #include "engine/store/Stores.h"
 #include "engine/ui/UI.h"
+#include "level/HealthEnergy.h"
 #include "level/Keys.h"
 #include "level/StatusC.h"
 #include "level/TeleporterC.h"
 #include "level/gameplay.h"
+#include "player/ARPGcameraC.h"
 #include "player/DamageAreaC.h"
+#include "player/FollowCameraStep.h"
 #include "survival/Enterwater.h"
 #include "survival/poison.h"
 #include "tests/support/Buttons.h"
@@ -54,6 +60,10 @@ protected:
         std::vector<eng::GameObject*> out;
         for (const auto& r : gameplay::ins->Enemy) out.push_back(r.get());
         return out;
+    }
+    static std::string failTitle() {
+        eng::Transform* t = gameplay::ins->fail->transform().find("Title");
+        return t ? t->gameObject().getComponent<eng::Text>()->text : "<no title>";
     }
     static eng::GameObject& player() {
         eng::GameObject* p = eng::findWithTag("Player");
@@ -121,6 +131,50 @@ TEST_P(WorldTest, ACreatureWithATargetComesOverAndBites) {
     EXPECT_GT(st.health, full * 2 / 3) << "six seconds of one jackal should not take a third";
 }
 
+// The animal on show carries an "attack" object the civilians listen to: a tourist the player
+// comes near screams.
+TEST_P(WorldTest, ACivilianScreamsWhenTheAnimalComesNear) {
+    open(GetParam(), 3);  // civilians walk from mission 3 on
+    std::vector<eng::GameObject*> threats;
+    eng::findAllWithTag("attack", threats);
+    ASSERT_EQ(threats.size(), 1u);
+    EXPECT_TRUE(threats[0]->transform().isChildOf(player().transform()));
+    eng::GameObject* tourist = eng::find("Tourist1");
+    ASSERT_NE(tourist, nullptr);
+    auto& voice = *tourist->getComponent<eng::AudioSource>();
+    EXPECT_FALSE(voice.isPlaying());
+    eng::Vec3 t = tourist->transform().position();
+    player().transform().setPosition({t.x + 6, t.y, t.z});
+    tw.step(2);
+    ASSERT_TRUE(voice.clip);
+    EXPECT_EQ(voice.clip->name, "World Scream");
+    EXPECT_TRUE(voice.isPlaying());
+}
+
+// Killed by a creature, the animal's HUD reads the 0 that killed it, bar and text, and the
+// failure panel names the creature.
+TEST_P(WorldTest, TheFailurePanelNamesTheCreatureThatKilledAndTheHudReadsZero) {
+    open(GetParam(), 1);
+    eng::GameObject* jackal = gameplay::ins->Enemy[8].get();
+    ASSERT_NE(jackal, nullptr);
+    eng::GameObject& snake = player();
+    StatusC& st = *snake.getComponent<StatusC>();
+    tw.stepSeconds(1.5f);  // the HUD has bound the animal
+    gameplay::ins->Enemy[9]->setActive(false);
+    eng::Vec3 j = jackal->transform().position();
+    snake.transform().setPosition({j.x + 3, j.y, j.z});
+    jackal->getComponent<AIsetC>()->followTarget = &snake;
+    st.health = 1;
+    for (int i = 0; i < 600 && snake.activeSelf(); ++i) tw.step();
+    ASSERT_FALSE(snake.activeSelf()) << "the jackal should have bitten";
+    const HealthEnergy& hud = *eng::findObjectOfType<HealthEnergy>();
+    EXPECT_EQ(hud.hpText->text, "0/" + std::to_string(st.maxHealth));
+    EXPECT_FLOAT_EQ(hud.healthSlider->fillAmount(), 0.f);
+    tw.stepSeconds(2.1f);
+    ASSERT_TRUE(gameplay::ins->fail->activeInHierarchy());
+    EXPECT_EQ(failTitle(), GetParam() == std::string("Safari") ? "The Jackal got you!" : "The Monkey got you!");
+}
+
 // Walking through the gate opens the other map with the player at the point the gate names.
 TEST_P(WorldTest, TheGateOpensTheOtherMapAtItsArrivalPoint) {
     const std::string map = GetParam();
@@ -181,12 +235,13 @@ TEST_P(WorldTest, EitherReviveBringsTheAnimalBackAfterAnyHazardKillsIt) {
         const char* arg;
         int health;
         int cost;
+        const char* title;  // the failure panel names the hazard
     };
     const Case cases[] = {
-        {&bog, "RevivePlayer", "true", gameplay::kCashReviveHealth, gameplay::kReviveCost},
-        {&bog, "WatchVideoForReviveAndReward", "1", gameplay::kFreeReviveHealth, 0},
-        {&thorns, "RevivePlayer", "true", gameplay::kCashReviveHealth, gameplay::kReviveCost},
-        {&thorns, "WatchVideoForReviveAndReward", "1", gameplay::kFreeReviveHealth, 0},
+        {&bog, "RevivePlayer", "true", gameplay::kCashReviveHealth, gameplay::kReviveCost, "Poisoned by the bog!"},
+        {&bog, "WatchVideoForReviveAndReward", "1", gameplay::kFreeReviveHealth, 0, "Poisoned by the bog!"},
+        {&thorns, "RevivePlayer", "true", gameplay::kCashReviveHealth, gameplay::kReviveCost, "The thorns got you!"},
+        {&thorns, "WatchVideoForReviveAndReward", "1", gameplay::kFreeReviveHealth, 0, "The thorns got you!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hazard->name() + ", then " + c.revive);
@@ -197,6 +252,7 @@ TEST_P(WorldTest, EitherReviveBringsTheAnimalBackAfterAnyHazardKillsIt) {
         tw.stepSeconds(2.2f);
         ASSERT_FALSE(snake.activeSelf());
         ASSERT_TRUE(failPanel.activeInHierarchy());
+        EXPECT_EQ(failTitle(), c.title);
 
         const int coins = eng::funds().balance(keys::Coins);
         eng::test::click(c.revive, c.arg);
@@ -236,6 +292,43 @@ TEST_F(WorldTest, TheJungleGateStaysShutUntilTheJungleIsBought) {
     player().transform().setPosition(gateAt);
     tw.step(3);
     EXPECT_EQ(tw.world().activeScene().name, "Jungle");
+}
+
+// Fences and stumps are walls to the follow camera: with the animal's back to the boundary
+// fence and a giraffe wandering right behind it, the camera comes in front of the fence instead
+// of looking past the giraffe from the far side; behind a stump it stops between the stump and
+// the animal. Either way it ends outside every wall.
+TEST_F(WorldTest, TheCameraStaysOnThePlayersSideOfTheFenceAndOfAStump) {
+    open("Safari", 1);
+    ARPGcameraC& cam = *eng::findObjectOfType<ARPGcameraC>();
+    eng::GameObject& snake = player();
+    eng::GameObject& giraffe = *eng::find("Giraffe1");
+    struct Case {
+        const char* wall;
+        eng::Vec3 animal;  // the animal faces north; the camera looks from the south
+        float pitch;
+        bool giraffeBehind;
+        float wallFace;  // z of the wall's side that faces the animal
+    };
+    const Case cases[] = {
+        {"FenceSouth", {10, 0, -97}, 20, true, -99.5f},
+        {"Stump1", {4, 0, -79}, 0, false, -82 + 0.65f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wall);
+        ASSERT_NE(eng::find(c.wall), nullptr);
+        ASSERT_TRUE(eng::find(c.wall)->compareTag("Wall"));
+        snake.transform().setPosition(c.animal);
+        snake.transform().setRotation(eng::Quat::euler(0, 0, 0));
+        giraffe.transform().setPosition(c.giraffeBehind ? c.animal + eng::Vec3{0, 0, -1.6f} : eng::Vec3{70, 0, 60});
+        cam.x = 0;
+        cam.y = c.pitch;
+        tw.step(1);
+        const eng::Vec3 at = cam.transform().position();
+        EXPECT_GT(at.z, c.wallFace) << "the camera went past the " << c.wall;
+        EXPECT_LT(at.z, c.animal.z);
+        EXPECT_FALSE(followcam::insideWall(at));
+    }
 }
 
 // The practice clearing has two creatures for all 25 roster slots: whatever mission is stored,

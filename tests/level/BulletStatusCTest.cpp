@@ -248,6 +248,25 @@ TEST(BulletHit, EffectAndShooterHealthDisplay) {
     EXPECT_EQ(display.target.get(), &t.gameObject());
 }
 
+// A lethal hit records its payload's owner as the killer; a hit that does not kill records
+// nothing.
+TEST(BulletHit, TheKillingHitNamesThePayloadsOwner) {
+    HitScene sc;
+    eng::GameObject& shooter = sc.tw.object("Shooter");
+    shooter.addComponent<StatusC>().characterName = "Hyena";
+    StatusC& t = sc.target("Player", {1, 0, 0}, 0);
+    t.health = 50;
+    sc.payload("Enemy", {}, 20).shooter = &shooter;
+    sc.hit();
+    EXPECT_EQ(t.death.cause, DeathCause::None);
+    sc.payload("Enemy", {}, 40).shooter = &shooter;
+    sc.hit();
+    ASSERT_TRUE(t.dead);
+    EXPECT_EQ(t.death.cause, DeathCause::Creature);
+    EXPECT_EQ(t.death.killer.get(), &shooter);
+    EXPECT_EQ(t.death.killerName, "Hyena");
+}
+
 TEST(BulletHit, TargetWithoutStatusIsReportedAndIgnored) {
     HitScene sc;
     BulletStatusC& b = sc.payload("Player");

@@ -1,4 +1,4 @@
-// Summoning a pet from a payload: the old pet dies through its status, the new one follows
+// Summoning a pet from a payload: the old pet falls and dies through its status, the new one follows
 // the summoner; broken set-ups are reported and only remove the payload.
 #include "level/SpawnPetC.h"
 
@@ -82,7 +82,8 @@ TEST(SpawnPetC, SummonedPetAppearsAboveThePayloadAndFollowsTheSummoner) {
 }
 
 // Death stamps the briefing index from the prefs whatever the tag, which shows the old
-// pet's status got the call even though an "Ally" is not removed by it.
+// pet's status got the call even though an "Ally" is not removed by it: it stays in the level,
+// fallen (0 health, down, no longer an "Ally" for enemies to chase), so pets never pile up.
 TEST(SpawnPetC, SummoningAgainKillsTheFirstPetButAnAllyStaysInTheLevel) {
     PetScene s;
     eng::prefs().setInt(keys::CurrentLevel, 7);
@@ -101,6 +102,10 @@ TEST(SpawnPetC, SummoningAgainKillsTheFirstPetButAnAllyStaysInTheLevel) {
     EXPECT_TRUE(first) << "an Ally survives Death";
     EXPECT_TRUE(first->activeSelf());
     EXPECT_FALSE(gameplay::Isdead);
+    EXPECT_EQ(firstStatus->health, 0);
+    EXPECT_TRUE(firstStatus->dead);
+    EXPECT_EQ(first->tag(), "Untagged");
+    EXPECT_EQ(s.atk->pet->tag(), "Ally");
 }
 
 TEST(SpawnPetC, BrokenSummonIsReportedAndOnlyRemovesThePayload) {

@@ -235,6 +235,26 @@ TEST(gameplayTest, TwoEnemiesDyingInOneFrameCountTwice) {
     EXPECT_EQ(lv.coins(), 2 * gameplay::kKillCoins);
 }
 
+// The kills of the animal on show count apart from everyone else's: a companion, the animal
+// that is not playing, a death without a hit.
+TEST(gameplayTest, TheAnimalOnShowsKillsCountApart) {
+    Level lv;
+    lv.startMission(3);
+    GameObject& mate = lv.tw.object("Mate");
+    const struct {
+        int enemy;
+        GameObject* by;
+    } kills[] = {{0, lv.animals[0]}, {10, &mate}, {11, lv.animals[1]}, {15, nullptr}, {16, lv.animals[0]}};
+    for (const auto& k : kills)
+        lv.enemies[static_cast<size_t>(k.enemy)]->getComponent<StatusC>()->OnDamage(1000, 0,
+                                                                                    {DeathCause::Creature, k.by});
+    EXPECT_EQ(gameplay::killedByPlayer, 2);
+    lv.tw.step();
+    EXPECT_EQ(lv.gp->kills, 5);
+    EXPECT_EQ(lv.gp->playerKills, 2);
+    EXPECT_EQ(gameplay::killedByPlayer, 0);
+}
+
 TEST(gameplayTest, KillAndPlayerDeathInOneFrameRunBothSequences) {
     Level lv;
     lv.startMission(1);

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/components/Physics.h"
 #include "player/ARPGcameraNew.h"
+#include "player/FollowCameraStep.h"
 #include "player/Pick.h"
 #include "player/SwitchAimModeC.h"
 #include "player/eat.h"
@@ -48,6 +51,36 @@ TEST_P(CameraWall, OnlyWallsPullTheCameraIn) {
 // The wall's face is 1.9 m behind the look point: the camera sits 0.28 m in front of it.
 INSTANTIATE_TEST_SUITE_P(Camera, CameraWall,
                          ::testing::Values(WallCase{"Wall", -(1.9f - 0.28f)}, WallCase{"Untagged", -4.f}));
+
+// A wall counts behind anything else on the line (a companion, a creature); and a look point
+// squeezed between two walls leaves the camera in neither.
+TEST(ARPGcameraC, TheNearestWallOnTheLinePullsTheCameraInAndItEndsInNoWall) {
+    struct Block {
+        const char* tag;
+        float z;  // centre; blocks are 0.2 thick along z
+    };
+    struct Case {
+        std::vector<Block> blocks;
+        float lowZ, highZ;  // where the camera may end
+    } cases[] = {
+        {{{"Untagged", -1}, {"Wall", -2}}, -(1.9f - 0.28f) - 1e-3f, -(1.9f - 0.28f) + 1e-3f},
+        {{{"Wall", -0.2f}, {"Wall", 0.15f}}, -0.1f, 0.05f},
+    };
+    for (const Case& c : cases) {
+        eng::test::TestWorld tw;
+        CamScene s(tw);
+        for (const Block& b : c.blocks) {
+            eng::GameObject& block = tw.object(b.tag, {0, 1.2f, b.z});
+            block.setTag(b.tag);
+            block.addComponent<eng::BoxCollider>().size = {4, 4, 0.2f};
+        }
+        tw.step(2);
+        const Vec3 p = s.camObj.transform().position();
+        EXPECT_GE(p.z, c.lowZ) << c.blocks.back().z;
+        EXPECT_LE(p.z, c.highZ) << c.blocks.back().z;
+        EXPECT_FALSE(followcam::insideWall(p));
+    }
+}
 
 TEST(ARPGcameraC, ClampAngleWrapsOnceThenClamps) {
     struct {
