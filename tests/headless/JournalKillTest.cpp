@@ -1,8 +1,9 @@
 // The level journal against SIGKILL. A recorded input is played in a child process that is
 // killed at a random frame, or in the middle of one of the journal's writes, and the runner
-// is started again on the same data folder with --resume: it must reach the stateHash an
-// uninterrupted run of the same input reaches, at the same frame. Fifty stops; a refused
-// journal is a miss, not a wrong resume, and is counted with its reason.
+// is started again on the same data folder with --resume: it must reach the stateHash, the
+// kills and the mission table an uninterrupted run of the same input reaches, at the same
+// frame. Fifty stops; a refused journal is a miss, not a wrong resume, and is counted with
+// its reason.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -251,7 +252,8 @@ TEST(JournalKillTest, FiftyStopsAtRandomFramesAndInsideJournalWritesGiveNoWrongR
         ASSERT_FALSE(after.contains("error")) << stop.describe() << ": " << after["error"];
         if (after.contains("ended")) continue;  // the run ended before the stop came: draw again
         ++stops;
-        const bool same = after["stateHash"] == reference["stateHash"] && after["frames"] == reference["frames"];
+        const bool same = after["stateHash"] == reference["stateHash"] && after["frames"] == reference["frames"] &&
+                          after["kills"] == reference["kills"] && after["missionTable"] == reference["missionTable"];
         if (after.contains("resumeRefused")) {
             ++refused[after["resumeRefused"].get<std::string>().substr(0, 160)];
         } else if (after["resumed"].is_null()) {
@@ -268,7 +270,9 @@ TEST(JournalKillTest, FiftyStopsAtRandomFramesAndInsideJournalWritesGiveNoWrongR
                 ++wrong;
                 ADD_FAILURE() << stop.describe() << ": resumed at frame " << after["resumed"]["frame"]
                               << " and ended at frame " << after["frames"] << " with " << after["stateHash"]
-                              << ", the uninterrupted run at frame " << frames << " with " << reference["stateHash"];
+                              << " and missions " << after["missionTable"] << ", the uninterrupted run at frame "
+                              << frames << " with " << reference["stateHash"] << " and missions "
+                              << reference["missionTable"];
             }
         }
     }
