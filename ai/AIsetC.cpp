@@ -11,6 +11,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
+#include "engine/math/Bits.h"
 #include "level/StatusC.h"
 #include "survival/Enterwater.h"
 
@@ -39,12 +40,16 @@ namespace {
 // them was the bulk of the search. The list is taken again when the frame changes, when
 // the object is not the one it was taken from, or when a component was added or removed
 // (the game never destroys a lone collider of these objects mid-frame); whether a
-// collider is enabled, where it is and how big it is are read at each use.
+// collider is enabled and how big it is are read at each use, and where it is whenever its
+// transform has moved since it was last worked out.
 struct TargetColliders {
     enum class Shape { Character, Capsule, Sphere, Box, Unbounded };
     struct Entry {
         eng::Collider* collider;
         Shape shape;
+        bool placed = false;  // centre holds the collider centre at transform version `version`
+        uint32_t version = 0;
+        eng::Vec3 local{}, centre{};
     };
     const eng::World* world = nullptr;
     int64_t frame = -1;
@@ -64,7 +69,7 @@ TargetColliders::Shape shapeOf(eng::Collider& c) {
     return Shape::Unbounded;
 }
 
-const std::vector<TargetColliders::Entry>& collidersOf(const eng::GameObject& o, std::vector<eng::Collider*>& scratch) {
+std::vector<TargetColliders::Entry>& collidersOf(const eng::GameObject& o, std::vector<eng::Collider*>& scratch) {
     static std::vector<TargetColliders> cache;
     const eng::World* w = &eng::world();
     int64_t frame = eng::time().frameCount;
@@ -95,7 +100,7 @@ const std::vector<TargetColliders::Entry>& collidersOf(const eng::GameObject& o,
 
 // A sphere around everything the collider can touch, or false when its extent is not
 // bounded cheaply (a height field): then the caller just asks the physics.
-bool boundingSphere(const TargetColliders::Entry& e, eng::Vec3& centre, float& radius) {
+bool boundingSphere(TargetColliders::Entry& e, eng::Vec3& centre, float& radius) {
     using Shape = TargetColliders::Shape;
     const eng::Collider& c = *e.collider;
     switch (e.shape) {
@@ -116,17 +121,24 @@ bool boundingSphere(const TargetColliders::Entry& e, eng::Vec3& centre, float& r
     const eng::Transform& t = c.transform();
     eng::Vec3 s = t.lossyScale();
     radius *= std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
-    centre = t.transformPoint(c.center);
+    if (!e.placed || e.version != t.version() || !eng::sameBits(e.local, c.center)) {
+        e.placed = true;
+        e.version = t.version();
+        e.local = c.center;
+        e.centre = t.transformPoint(c.center);
+    }
+    centre = e.centre;
     return true;
 }
 
 // Whether any collider of an object tagged `tag` may lie within the sphere. Only a
 // handful of objects carry these tags, so this is far cheaper than the overlap query
 // it gates (which would otherwise mostly return neighbouring enemies and the ground).
-bool candidateNear(std::string_view tag, eng::Vec3 centre, float radius, std::vector<eng::Collider*>& scratch) {
-    for (eng::GameObject* o : eng::world().taggedObjects(tag)) {
+bool candidateNear(const std::vector<eng::GameObject*>& tagged, eng::Vec3 centre, float radius,
+                   std::vector<eng::Collider*>& scratch) {
+    for (eng::GameObject* o : tagged) {
         if (!o->activeInHierarchy()) continue;
-        for (const TargetColliders::Entry& e : collidersOf(*o, scratch)) {
+        for (TargetColliders::Entry& e : collidersOf(*o, scratch)) {
             if (!e.collider->enabled()) continue;
             eng::Vec3 at;
             float extent = 0;
@@ -144,7 +156,11 @@ void AIsetC::beforeFrame() {
     float radius = detectRange;
     if (hurt()) radius += lostSight + kHurtSearchExtra;
     eng::Vec3 pos = transform().position();
-    if (!candidateNear("Player", pos, radius, hits_) && !candidateNear("Ally", pos, radius, hits_)) return;
+    if (!players_) {
+        players_ = &eng::world().tagIndex("Player");
+        allies_ = &eng::world().tagIndex("Ally");
+    }
+    if (!candidateNear(*players_, pos, radius, hits_) && !candidateNear(*allies_, pos, radius, hits_)) return;
     hits_.clear();
     eng::physics::overlapSphere(pos, radius, hits_);
     eng::GameObject* best = nullptr;

@@ -6,6 +6,7 @@
 #include "engine/core/FieldTypes.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
+#include "engine/math/Bits.h"
 #include "engine/math/Elementary.h"
 #include "engine/math/Mathf.h"
 #include "engine/math/Random.h"
@@ -48,8 +49,19 @@ void Hallek::update() {
         anim->setFloat("Timing", time);
         anim->setFloat("Speed", speed);
     }
-    eng::Vec3 e = eng::Vec3::slerp(transform().eulerAngles(), targetRotation, eng::time().deltaTime * time);
-    transform().setEulerAngles(e);
+    // The turn depends on nothing but the rotation, the target and the rate: once the animal
+    // has settled on its heading these repeat frame after frame, and so does the answer.
+    const eng::Quat from = transform().rotation();
+    const float rate = eng::time().deltaTime * time;
+    if (!turnKnown_ || !eng::sameBits(from, turnFrom_) || !eng::sameBits(targetRotation, turnTo_) ||
+        !eng::sameBits(rate, turnRate_)) {
+        turned_ = eng::Quat::euler(eng::Vec3::slerp(from.eulerAngles(), targetRotation, rate));
+        turnFrom_ = from;
+        turnTo_ = targetRotation;
+        turnRate_ = rate;
+        turnKnown_ = true;
+    }
+    transform().setRotation(turned_);
     if (auto* cc = getComponent<eng::CharacterController>()) {
         cc->simpleMove(transform().forward() * speed);
         if (cc->collisionFlags() & eng::kCollidedSides) turnAway(*cc);

@@ -13,6 +13,7 @@
 #include "engine/components/Animator.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
+#include "engine/math/Quat.h"
 #include "engine/math/Vec.h"
 
 namespace eng {
@@ -45,6 +46,13 @@ private:
     // After a blocked move: a new heading away from what blocked it, if the current one
     // leads into it.
     void turnAway(const eng::CharacterController& cc);
+
+    // The last frame's turn: from which rotation, towards which angles, at which rate, and
+    // the rotation it gave.
+    eng::Quat turnFrom_{}, turned_{};
+    eng::Vec3 turnTo_{};
+    float turnRate_ = 0;
+    bool turnKnown_ = false;
 };
 
 }  // namespace prowl

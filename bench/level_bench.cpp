@@ -4,8 +4,8 @@
 // live object with a character controller but the player's animal) are repeated k - 1
 // times through the engine's instantiate, each copy a few metres from its original, and
 // then a fixed number of frames is played. Reported per run: simulated seconds per wall
-// second, time per creature-frame, creatures, and heap allocations per frame (a frame of
-// the level should make none).
+// second, time per creature-frame, creatures, heap allocations per frame and the share of
+// frames that made any (a frame of the level makes none unless something is spawned).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -71,12 +71,18 @@ void BM_HeaviestLevel(benchmark::State& state) {
     const double n = double(creatures(session.world()).size());
 
     const long before = gAllocs.load();
-    for (auto _ : state) session.frame();
+    long allocatingFrames = 0;
+    for (auto _ : state) {
+        const long start = gAllocs.load(std::memory_order_relaxed);
+        session.frame();
+        allocatingFrames += gAllocs.load(std::memory_order_relaxed) != start;
+    }
     state.counters["creatures"] = n;
     state.counters["sim_per_wall"] = benchmark::Counter(o.dt, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["per_creature_frame"] =
         benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["allocs_per_frame"] = double(gAllocs.load() - before) / double(state.iterations());
+    state.counters["allocating_frames"] = double(allocatingFrames) / double(state.iterations());
 }
 
 }  // namespace

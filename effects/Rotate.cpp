@@ -12,6 +12,6 @@ PROWL_COMPONENT(Rotate) {
     r.field<&Rotate::angleZPerSecond>("angleZPerSecond");
 }
 
-void Rotate::update() { transform().rotate(eng::Vec3(0, angleYPerSecond * eng::time().deltaTime, 0)); }
+void Rotate::update() { transform().rotate(turn_(eng::Vec3(0, angleYPerSecond * eng::time().deltaTime, 0))); }
 
 }  // namespace prowl

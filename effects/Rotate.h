@@ -4,6 +4,7 @@
 // stands still.
 
 #include "engine/core/Component.h"
+#include "engine/core/Transform.h"
 
 namespace prowl {
 
@@ -14,6 +15,9 @@ public:
     float angleZPerSecond = 140;
 
     void update() override;
+
+private:
+    eng::EulerCache turn_;  // this frame's turn, the same as the last one's at a steady frame time
 };
 
 }  // namespace prowl

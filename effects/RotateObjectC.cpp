@@ -12,6 +12,8 @@ PROWL_COMPONENT(RotateObjectC) {
     r.field<&RotateObjectC::rotateZ>("rotateZ");
 }
 
-void RotateObjectC::update() { transform().rotate(eng::Vec3(rotateX, rotateY, rotateZ) * eng::time().deltaTime); }
+void RotateObjectC::update() {
+    transform().rotate(turn_(eng::Vec3(rotateX, rotateY, rotateZ) * eng::time().deltaTime));
+}
 
 }  // namespace prowl

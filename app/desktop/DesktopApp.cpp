@@ -704,6 +704,10 @@ bool DesktopApp::step() {
     collectUi(shown, fit_, ui_, touchControls_);
     if (menuMode() || replay_) fight_.clear();
     else fight_.update(*world_, ui_, drawW_, drawH_, fit_.scale, opt_.dt > 0 ? opt_.dt : real);
+    pathView_.reset();
+    if (opt_.cameraPath == "orbit")
+        if (const eng::GameObject* player = world_->findWithTag("Player"))
+            pathView_ = orbitPose(player->transform().position(), frames_);
 
     bool lastFrame = opt_.maxFrames > 0 && frames_ + 1 >= opt_.maxFrames;
     if (lastFrame && !opt_.screenshot.empty()) captureNext_ = true;
@@ -711,12 +715,14 @@ bool DesktopApp::step() {
     draw();
     if (lastFrame && !opt_.screenshot.empty() && !writePng(captured_, opt_.screenshot))
         eng::Log::error("desktop: cannot write " + opt_.screenshot);
-    float drawMs = std::chrono::duration<float, std::milli>(clock::now() - d0).count();
+    auto s0 = clock::now();
+    float drawMs = std::chrono::duration<float, std::milli>(s0 - d0).count();
     SDL_GL_SwapWindow(window_);
-    float workMs = std::chrono::duration<float, std::milli>(clock::now() - t0).count();
-    times_.work.push_back(workMs);
+    auto s1 = clock::now();
+    times_.work.push_back(std::chrono::duration<float, std::milli>(s1 - t0).count());
     times_.game.push_back(gameMs);
     times_.draw.push_back(drawMs);
+    times_.swap.push_back(std::chrono::duration<float, std::milli>(s1 - s0).count());
 
     if (opt_.fpsCap > 0) {
         auto due = t0 + std::chrono::duration<double>(1.0 / opt_.fpsCap);
@@ -731,7 +737,8 @@ bool DesktopApp::step() {
 }
 
 void DesktopApp::draw() {
-    renderer_->render(replay_ ? replay_->world() : *world_, drawW_, drawH_);
+    renderer_->render(replay_ ? replay_->world() : *world_, drawW_, drawH_,
+                      pathView_ && !replay_ ? &*pathView_ : nullptr);
     uiPass_->begin(drawW_, drawH_);
     const eng::GameObject* hovered = nullptr;
     if (eng::GameObject* h = hitTest(ui_, pointer_)) hovered = buttonAbove(h) ? &buttonAbove(h)->gameObject() : nullptr;
@@ -813,7 +820,7 @@ nlohmann::json summary(std::vector<float> v) {
     if (v.empty()) return nullptr;
     std::sort(v.begin(), v.end());
     auto pct = [&](double q) { return v[std::min(v.size() - 1, static_cast<size_t>(q * double(v.size() - 1) + 0.5))]; };
-    return {{"median", pct(0.5)}, {"p95", pct(0.95)}, {"max", v.back()}};
+    return {{"median", pct(0.5)}, {"p95", pct(0.95)}, {"p99", pct(0.99)}, {"max", v.back()}};
 }
 
 }  // namespace
@@ -832,7 +839,15 @@ std::string DesktopApp::statsJson() const {
                         {"frameMs", summary(tail(times_.work))},
                         {"gameMs", summary(tail(times_.game))},
                         {"drawMs", summary(tail(times_.draw))},
-                        {"shapeParts", renderer_ ? renderer_->stats().shapeParts : 0}};
+                        {"swapMs", summary(tail(times_.swap))},
+                        {"cameraPath", opt_.cameraPath.empty() ? "game" : opt_.cameraPath}};
+    if (renderer_) {
+        // What the last frame drew.
+        const WorldRenderer::Stats& r = renderer_->stats();
+        j["shapeParts"] = r.shapeParts;
+        j["drawCalls"] = r.drawCalls;
+        j["triangles"] = r.triangles;
+    }
     return j.dump();
 }
 

@@ -20,11 +20,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/common/RunLogs.h"
+#include "app/desktop/CameraPath.h"
 #include "app/desktop/DesktopOptions.h"
 #include "app/desktop/FightView.h"
 #include "app/desktop/FocusNav.h"
@@ -51,7 +53,8 @@ class SdlAudioOut;
 struct FrameTimes {
     std::vector<float> work;  // ms per frame: events, game frame, drawing, swap
     std::vector<float> game;  // ms in World::frame
-    std::vector<float> draw;  // ms drawing world and UI
+    std::vector<float> draw;  // ms handing the world and the UI to GL
+    std::vector<float> swap;  // ms presenting (a software rasteriser finishes the frame here)
 };
 
 struct Capture {
@@ -197,7 +200,8 @@ private:
     uint64_t lastProgress_ = 0;
     std::string notice_;
     double noticeUntil_ = 0;
-    prowl::cli::RunLogs logs_;  // --log and --host-log; last, so it closes while the world is there
+    std::optional<ViewPose> pathView_;  // this frame's view on --camera-path
+    prowl::cli::RunLogs logs_;          // --log and --host-log; last, so it closes while the world is there
 };
 
 }  // namespace desk

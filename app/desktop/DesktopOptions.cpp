@@ -33,7 +33,18 @@ void describe(CommandLine& cl, DesktopOptions& o) {
     cl.flag("--no-vsync", o.vsync, false, "do not wait for the display's refresh");
     cl.number("--fps-cap", "N", o.fpsCap, Range<int>{0}, "at most N frames a second (default 0: no cap beyond vsync)");
     cl.number("--frames", "N", o.maxFrames, Range<int>{0}, "quit after N frames (default 0: never)");
-    cl.text("--stats", "FILE", o.statsFile, "write frame-time figures as JSON at exit (\"-\": standard output)");
+    cl.text("--stats", "FILE", o.statsFile,
+            "write frame-time figures (median, p95, p99 of the whole frame, drawing, swap and game) as JSON at exit "
+            "(\"-\": standard output)");
+    cl.value(
+        "--camera-path", "NAME",
+        [&o](const std::string& v) {
+            if (v != "orbit") return "wants orbit, got '" + v + "'";
+            o.cameraPath = v;
+            return std::string();
+        },
+        "draw the world from a camera that moves the same way every run (orbit: around the player), for "
+        "frame-time figures");
     cl.text("--screenshot", "FILE", o.screenshot, "with --frames: save the last frame as a PNG");
     cl.flag("--dump-ui", o.dumpUi, true, "at exit, print where every UI element and GUI command was drawn");
     cl.flag("--touch-controls", o.touchControls, true,

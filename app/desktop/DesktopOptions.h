@@ -31,6 +31,7 @@ struct DesktopOptions : prowl::cli::SharedOptions {
     bool showInterstitials = false;  // show interstitial adverts (otherwise only logged)
     int maxFrames = 0;               // > 0: quit after this many frames
     std::string statsFile;           // frame-time figures as JSON at exit ("-" for stdout)
+    std::string cameraPath;          // empty: the game's camera; "orbit" (CameraPath.h)
     std::string screenshot;          // PNG of the last frame (with maxFrames)
     bool dumpUi = false;             // print the last frame's UI rectangles and GUI draw list
 };

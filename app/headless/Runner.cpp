@@ -65,7 +65,8 @@ int runProwl(const std::vector<std::string>& args, std::ostream& out, std::ostre
         return kExitDataFolder;
     }
     eng::DataDir::set(data);
-    eng::openStores(data, 0);
+    // The runner's own folder goes when the run ends: its saves skip the syncs.
+    eng::openStores(data, 0, tempData ? eng::Durability::Temporary : eng::Durability::Durable);
     seedStores(opt);
     // The game's own chatter stays in the log; the console shows problems.
     eng::Log::setEcho(eng::LogLevel::Warning);

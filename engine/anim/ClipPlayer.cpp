@@ -49,8 +49,11 @@ void ClipPlayer::stopOthersOnLayer(const ClipState& keep, int layer) {
 }
 
 void ClipPlayer::record(ClipEvent::Kind kind, const std::string& name, float fade, int layer) {
-    events_.push_back({kind, name, fade, layer});
-    if (events_.size() > kEventCapacity) events_.pop_front();
+    ClipEvent& e = events_.next();
+    e.kind = kind;
+    e.clip = name;
+    e.fade = fade;
+    e.layer = layer;
     ++eventCount_;
 }
 

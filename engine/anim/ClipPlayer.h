@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/anim/AnimationClip.h"
+#include "engine/core/Ring.h"
 
 namespace eng {
 
@@ -83,7 +84,7 @@ public:
 
     const std::string& lastPlayed() const { return lastPlayed_; }
     // Oldest first, at most kEventCapacity.
-    const std::deque<ClipEvent>& events() const { return events_; }
+    const Ring<ClipEvent, kEventCapacity>& events() const { return events_; }
     std::uint64_t eventCount() const { return eventCount_; }
 
 private:
@@ -97,7 +98,7 @@ private:
     // one's place by clip name.
     std::deque<ClipState> states_;
     std::map<std::string, std::size_t, std::less<>> index_;
-    std::deque<ClipEvent> events_;
+    Ring<ClipEvent, kEventCapacity> events_;
     std::uint64_t eventCount_ = 0;
     std::uint64_t starts_ = 0;
     std::string lastPlayed_;

@@ -8,7 +8,7 @@ namespace eng {
 
 namespace {
 const std::string kEmpty;
-const std::deque<StateChange> kNoHistory;
+const StateMachine::History kNoHistory;
 
 int findState(const LayerDef& layer, const std::string& name) {
     for (std::size_t i = 0; i < layer.states.size(); ++i)
@@ -69,11 +69,13 @@ float StateMachine::stateLength(const StateDef& s) const { return s.clip ? s.cli
 void StateMachine::switchTo(int layer, int state, float time, bool byTransition) {
     LayerRun& run = layers_[layer];
     const LayerDef& ld = def_->layers[layer];
-    StateChange change{run.state >= 0 ? ld.states[run.state].name : std::string(), ld.states[state].name, byTransition};
+    StateChange& change = run.history.next();
+    if (run.state >= 0) change.from = ld.states[run.state].name;
+    else change.from.clear();
+    change.to = ld.states[state].name;
+    change.byTransition = byTransition;
     run.state = state;
     run.time = time;
-    run.history.push_back(std::move(change));
-    if (run.history.size() > kHistoryCapacity) run.history.pop_front();
 }
 
 void StateMachine::play(const std::string& state, int layer, float normalizedTime) {
@@ -123,7 +125,7 @@ float StateMachine::normalizedTime(int layer) const {
     return len > 0 ? layers_[layer].time / len : 1.f;
 }
 
-const std::deque<StateChange>& StateMachine::history(int layer) const {
+const StateMachine::History& StateMachine::history(int layer) const {
     return layer >= 0 && layer < layerCount() ? layers_[layer].history : kNoHistory;
 }
 

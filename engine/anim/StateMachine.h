@@ -9,7 +9,6 @@
 // whose exit time (if any) has passed. Triggers are consumed by the transition that
 // uses them. Switches are instant; there is no blending between states.
 
-#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,6 +18,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "engine/anim/AnimationClip.h"
+#include "engine/core/Ring.h"
 
 namespace eng {
 
@@ -119,8 +119,9 @@ public:
 
     void update(float dt);
 
+    using History = Ring<StateChange, kHistoryCapacity>;
     // Oldest first, at most kHistoryCapacity; empty for a bad layer.
-    const std::deque<StateChange>& history(int layer = 0) const;
+    const History& history(int layer = 0) const;
 
     const StateMachineDef& definition() const { return *def_; }
 
@@ -135,7 +136,7 @@ private:
         int state = -1;
         float time = 0;  // seconds into the current state
         float weight = 1;
-        std::deque<StateChange> history;
+        History history;
     };
 
     struct NamedParam {

@@ -8,8 +8,10 @@
 namespace eng {
 
 void AudioPlayer::record(const std::string& name, bool oneShot, float volume) {
-    events_.push_back({name, oneShot, volume});
-    if (events_.size() > kEventCapacity) events_.pop_front();
+    PlayEvent& e = events_.next();
+    e.clip = name;
+    e.oneShot = oneShot;
+    e.volume = volume;
     ++playCount_;
 }
 

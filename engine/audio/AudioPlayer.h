@@ -6,11 +6,11 @@
 // to the process-wide AudioOutput when one is installed.
 
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/core/Ring.h"
 
 namespace eng {
 
@@ -44,7 +44,7 @@ public:
 
     void update(float dt);
 
-    const std::deque<PlayEvent>& events() const { return events_; }  // oldest first
+    const Ring<PlayEvent, kEventCapacity>& events() const { return events_; }  // oldest first
     std::uint64_t playCount() const { return playCount_; }
 
 private:
@@ -57,7 +57,7 @@ private:
     bool playing_ = false;
     float time_ = 0;
     std::vector<OneShot> oneShots_;
-    std::deque<PlayEvent> events_;
+    Ring<PlayEvent, kEventCapacity> events_;
     std::uint64_t playCount_ = 0;
 };
 

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "engine/core/Life.h"
+#include "engine/core/Pool.h"
 #include "engine/core/Routine.h"
 
 namespace eng {
@@ -33,6 +34,9 @@ public:
     virtual ~Component();
     Component(const Component&) = delete;
     Component& operator=(const Component&) = delete;
+    // Components are spawned and destroyed all the time: their memory comes from the pool.
+    static void* operator new(std::size_t size) { return pool::allocate(size); }
+    static void operator delete(void* p, std::size_t size) noexcept { pool::release(p, size); }
 
     GameObject& gameObject() const { return *object_; }
     Transform& transform() const;

@@ -3,10 +3,14 @@
 // to traces and copies into a clone. Component and record types get theirs from the
 // registry; references to objects inside a template are remapped to the copy.
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
@@ -23,18 +27,42 @@ struct LoadContext {
     virtual GameObject* resolveTemplate(const std::string& name) = 0;
 };
 
-// Old -> new mapping while a template tree is copied.
+// Old -> new mapping while a template tree is copied: the pairs in the order they were
+// made, and sorted by the old one for the lookups (seal() sorts, once the tree is made).
+// The world keeps one and reuses its room, so a copy allocates no bookkeeping.
 struct CloneContext {
-    std::unordered_map<const GameObject*, GameObject*> objects;
-    std::unordered_map<const Component*, Component*> components;
-    GameObject* map(GameObject* o) const {
-        auto it = objects.find(o);
-        return it == objects.end() ? o : it->second;
+    template <class T>
+    using Pairs = std::vector<std::pair<const T*, T*>>;
+    Pairs<GameObject> objects;
+    Pairs<Component> components;
+
+    void clear() {
+        objects.clear();
+        components.clear();
+        sortedObjects_.clear();
+        sortedComponents_.clear();
     }
-    Component* map(Component* c) const {
-        auto it = components.find(c);
-        return it == components.end() ? c : it->second;
+    void seal() {
+        sortedObjects_.assign(objects.begin(), objects.end());
+        sortedComponents_.assign(components.begin(), components.end());
+        std::sort(sortedObjects_.begin(), sortedObjects_.end(), byOld<GameObject>);
+        std::sort(sortedComponents_.begin(), sortedComponents_.end(), byOld<Component>);
     }
+    GameObject* map(GameObject* o) const { return find(sortedObjects_, o); }
+    Component* map(Component* c) const { return find(sortedComponents_, c); }
+
+private:
+    template <class T>
+    static bool byOld(const std::pair<const T*, T*>& a, const std::pair<const T*, T*>& b) {
+        return std::less<const T*>()(a.first, b.first);
+    }
+    template <class T>
+    static T* find(const Pairs<T>& sorted, T* from) {
+        auto it = std::lower_bound(sorted.begin(), sorted.end(), std::pair<const T*, T*>(from, nullptr), byOld<T>);
+        return it != sorted.end() && it->first == from ? it->second : from;
+    }
+    Pairs<GameObject> sortedObjects_;
+    Pairs<Component> sortedComponents_;
 };
 
 // Where fields of type std::shared_ptr<R> find resources (clips, sounds, sprites,

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/Life.h"
+#include "engine/core/Pool.h"
 #include "engine/core/Reflect.h"
 #include "engine/core/Transform.h"
 
@@ -25,6 +26,9 @@ public:
     GameObject(const GameObject&) = delete;
     GameObject& operator=(const GameObject&) = delete;
     ~GameObject();
+    // Objects are spawned and destroyed all the time: their memory comes from the pool.
+    static void* operator new(std::size_t size) { return pool::allocate(size); }
+    static void operator delete(void* p, std::size_t size) noexcept { pool::release(p, size); }
 
     const std::string& name() const { return name_; }
     void setName(std::string n);

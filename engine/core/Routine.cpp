@@ -6,52 +6,21 @@
 #include <new>
 
 #include "engine/core/Component.h"
+#include "engine/core/Pool.h"
 #include "engine/core/Time.h"
 #include "engine/log/Log.h"
 
 namespace eng {
 
 namespace {
-
-// Coroutine frames of the game's sequences are small and short-lived; a free list
-// per 64-byte size class makes starting one cheap and keeps the heap quiet.
-constexpr size_t kClass = 64;
-constexpr size_t kClasses = 64;  // frames up to 4 KiB are pooled (a skill sequence takes over 1 KiB)
-
-struct FreeNode {
-    FreeNode* next;
-};
-
-FreeNode*& freeList(size_t cls) {
-    static FreeNode* lists[kClasses] = {};
-    return lists[cls];
-}
-
+constexpr uint32_t kEpochMask = 0x7fffffffu;  // the bits of an epoch a promise keeps
 }  // namespace
 
-void* Routine::promise_type::operator new(std::size_t size) {
-    size_t cls = (size + kClass - 1) / kClass;
-    if (cls == 0 || cls > kClasses) return ::operator new(size);
-    FreeNode*& head = freeList(cls - 1);
-    if (head) {
-        FreeNode* n = head;
-        head = n->next;
-        return n;
-    }
-    return ::operator new(cls* kClass);
-}
+// Coroutine frames of the game's sequences are small and short-lived: they come from the
+// engine's pool, which makes starting one cheap and keeps the heap quiet.
+void* Routine::promise_type::operator new(std::size_t size) { return pool::allocate(size); }
 
-void Routine::promise_type::operator delete(void* p, std::size_t size) noexcept {
-    size_t cls = (size + kClass - 1) / kClass;
-    if (cls == 0 || cls > kClasses) {
-        ::operator delete(p);
-        return;
-    }
-    FreeNode*& head = freeList(cls - 1);
-    auto* n = static_cast<FreeNode*>(p);
-    n->next = head;
-    head = n;
-}
+void Routine::promise_type::operator delete(void* p, std::size_t size) noexcept { pool::release(p, size); }
 
 void Routine::promise_type::unhandled_exception() {
     try {
@@ -80,7 +49,7 @@ RoutineScheduler::~RoutineScheduler() { clear(); }
 
 bool RoutineScheduler::dead(Routine::Handle h) {
     auto& p = h.promise();
-    return p.finished || !LifeTable::global().alive(p.ownerLife) || p.owner->routineEpoch() != p.epoch;
+    return p.finished || !LifeTable::global().alive(p.ownerLife) || (p.owner->routineEpoch() & kEpochMask) != p.epoch;
 }
 
 void RoutineScheduler::start(Component& owner, Routine r) {
@@ -89,7 +58,7 @@ void RoutineScheduler::start(Component& owner, Routine r) {
     auto& p = h.promise();
     p.owner = &owner;
     p.ownerLife = owner.life();
-    p.epoch = owner.routineEpoch();
+    p.epoch = owner.routineEpoch() & kEpochMask;
     const Time& t = time();
     size_t index = handles_.size();
     if (t.frameCount != freshFrame_) {
@@ -121,9 +90,9 @@ void RoutineScheduler::resumeDue(double now, int64_t frame) {
         const auto& p = h.promise();
         if (p.finished) [[unlikely]]
             dirty_ = true;
+        const double wake = wakeAfter(p, now);
         // The sequence may have started others, which can move the array. A sequence
         // waiting frame after frame keeps its time, and its entry is left unwritten.
-        const double wake = wakeAfter(p, now);
         if (Entry& after = handles_[i]; after.wakeTime != wake) after.wakeTime = wake;
     }
     resuming_ = false;

@@ -32,16 +32,19 @@ public:
     struct promise_type {
         Component* owner = nullptr;
         LifeId ownerLife{};
-        uint32_t epoch = 0;  // the owner's routine epoch at start; a newer epoch cancels
+        // The owner's routine epoch at start (its low 31 bits); a newer epoch cancels. It
+        // shares a word with `finished`, which keeps the promise at 24 bytes: the frame of
+        // a short sequence then fits one 64-byte line of the pool.
+        uint32_t epoch : 31 = 0;
+        uint32_t finished : 1 = 0;
         // Scaled seconds the current wait lasts from the frame it began in (it also
         // lasts at least until the next frame); minus infinity waits for the next frame only.
         float wait = 0;
-        bool finished = false;
 
         Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept {
-            finished = true;
+            finished = 1;
             return {};
         }
         void return_void() {}
@@ -114,8 +117,14 @@ private:
         double wakeTime;  // scaled time at or after which it may resume; +infinity: never
     };
     static constexpr double kNever = std::numeric_limits<double>::infinity();
+    static constexpr float kNextFrame = -std::numeric_limits<float>::infinity();
     // The wake-up time after the sequence ran up to a wait (or its end) at time `now`.
-    static double wakeAfter(const Routine::promise_type& p, double now) { return p.finished ? kNever : now + p.wait; }
+    // A wait for the next frame gives minus infinity whatever the time, without the sum.
+    static double wakeAfter(const Routine::promise_type& p, double now) {
+        if (p.finished) [[unlikely]]
+            return kNever;
+        return p.wait == kNextFrame ? double(kNextFrame) : now + p.wait;
+    }
     std::vector<Entry> handles_;
     size_t freshFrom_ = 0;  // first entry started in frame `freshFrame_`
     int64_t freshFrame_ = -1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/GameObject.h"
+#include "engine/math/Bits.h"
 
 namespace eng {
 
@@ -31,44 +32,42 @@ Vec3 Transform::inverseTransformPoint(Vec3 p) const {
     return {local.x / safe(s.x), local.y / safe(s.y), local.z / safe(s.z)};
 }
 
-void Transform::setLocalPosition(Vec3 p) {
+void Transform::placeLocal(Vec3 p, Quat q) {
+    // A value the transform already holds, to the bit, moves nothing: its world values and
+    // every listener's copy of them (a physics body) stay as they are.
+    if (sameBits(localPos_, p) && sameBits(localRot_, q)) return;
     localPos_ = p;
+    localRot_ = q;
     moved();
 }
 
-void Transform::setLocalRotation(Quat q) {
-    localRot_ = q.normalized();
-    moved();
-}
+void Transform::setLocalPosition(Vec3 p) { placeLocal(p, localRot_); }
+
+void Transform::setLocalRotation(Quat q) { placeLocal(localPos_, q.normalized()); }
 
 void Transform::setLocalScale(Vec3 s) {
+    if (sameBits(localScale_, s)) return;
     localScale_ = s;
     moved();
 }
 
-void Transform::setPosition(Vec3 p) {
-    localPos_ = parent_ ? parent_->inverseTransformPoint(p) : p;
-    moved();
-}
+void Transform::setPosition(Vec3 p) { placeLocal(parent_ ? parent_->inverseTransformPoint(p) : p, localRot_); }
 
 void Transform::setRotation(Quat q) {
-    localRot_ = parent_ ? (parent_->rotation().inverse() * q).normalized() : q.normalized();
-    moved();
+    placeLocal(localPos_, parent_ ? (parent_->rotation().inverse() * q).normalized() : q.normalized());
 }
 
 void Transform::setPositionAndRotation(Vec3 p, Quat q) {
-    localPos_ = parent_ ? parent_->inverseTransformPoint(p) : p;
-    localRot_ = parent_ ? (parent_->rotation().inverse() * q).normalized() : q.normalized();
-    moved();
+    placeLocal(parent_ ? parent_->inverseTransformPoint(p) : p,
+               parent_ ? (parent_->rotation().inverse() * q).normalized() : q.normalized());
 }
 
 void Transform::translate(Vec3 delta, Space space) {
     setPosition(position() + (space == Space::Self ? rotation() * delta : delta));
 }
 
-void Transform::rotate(Vec3 euler, Space space) {
-    Quat r = Quat::euler(euler);
-    setRotation(space == Space::Self ? rotation() * r : r * rotation());
+void Transform::rotate(Quat turn, Space space) {
+    setRotation(space == Space::Self ? rotation() * turn : turn * rotation());
 }
 
 void Transform::lookAt(Vec3 point, Vec3 worldUp) {
@@ -118,6 +117,7 @@ void Transform::notifyMoved() {
 
 void Transform::invalidate() {
     stale_ = kWorldAll;
+    ++version_;
     for (Transform* c : children_) c->invalidate();
 }
 

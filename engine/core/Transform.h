@@ -2,12 +2,14 @@
 // Placement of an object: local position, rotation and scale under an optional
 // parent. World values are derived through the parent chain when first asked for
 // and kept until this transform or one of its parents moves. Moving a transform
-// tells the object (and its children) so physics bodies follow at once.
+// tells the object (and its children) so physics bodies follow at once; setting a
+// value it already holds, to the bit, tells nobody.
 
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
+#include "engine/math/Bits.h"
 #include "engine/math/Quat.h"
 #include "engine/math/Vec.h"
 
@@ -16,6 +18,25 @@ namespace eng {
 class GameObject;
 
 enum class Space { Self, World };
+
+// Quat::euler of the angles last asked for, kept for the next call with the same angles to
+// the bit: a prop that turns at a steady rate turns by the same angles every frame.
+class EulerCache {
+public:
+    Quat operator()(Vec3 euler) {
+        if (!has_ || !sameBits(euler, euler_)) {
+            has_ = true;
+            euler_ = euler;
+            turn_ = Quat::euler(euler);
+        }
+        return turn_;
+    }
+
+private:
+    Vec3 euler_{};
+    Quat turn_{};
+    bool has_ = false;
+};
 
 class Transform {
 public:
@@ -50,7 +71,9 @@ public:
     // Moves by `delta`, read in this transform's own axes (Self) or in world axes.
     void translate(Vec3 delta, Space space = Space::Self);
     // Turns by Euler angles about its own axes (Self) or the world axes.
-    void rotate(Vec3 euler, Space space = Space::Self);
+    void rotate(Vec3 euler, Space space = Space::Self) { rotate(Quat::euler(euler), space); }
+    // Turns by a rotation, read in its own axes (Self) or the world axes.
+    void rotate(Quat turn, Space space = Space::Self);
     // Turns so the forward axis points at `point`, keeping `up` as up as possible.
     void lookAt(Vec3 point, Vec3 worldUp = Vec3::up());
 
@@ -58,6 +81,11 @@ public:
     Vec3 inverseTransformDirection(Vec3 d) const { return rotation().inverse() * d; }
     Vec3 transformPoint(Vec3 p) const { return position() + rotation() * Vec3::scale(lossyScale(), p); }
     Vec3 inverseTransformPoint(Vec3 p) const;
+
+    // Changes whenever the world placement may have changed (this transform or a parent
+    // moved, turned, scaled or was re-parented): a caller that keeps something worked out
+    // from it knows when to work it out again.
+    uint32_t version() const { return version_; }
 
     Transform* parent() const { return parent_; }
     // Re-parents; with worldPositionStays the world placement is kept.
@@ -73,6 +101,8 @@ public:
 private:
     friend class GameObject;
     friend class World;
+    // Takes new local values; a change to any bit tells the subtree (moved).
+    void placeLocal(Vec3 p, Quat q);
     void moved();
     void notifyMoved();
     Vec3 derivePosition() const;
@@ -95,6 +125,7 @@ private:
     mutable Quat worldRot_{};
     mutable Vec3 worldScale_{1, 1, 1};
     mutable uint8_t stale_ = kWorldAll;
+    uint32_t version_ = 0;
 };
 
 }  // namespace eng

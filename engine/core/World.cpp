@@ -266,6 +266,12 @@ const std::vector<GameObject*>& World::taggedObjects(std::string_view tag) const
     return it == byTag_.end() ? kNoObjects : it->second;
 }
 
+const std::vector<GameObject*>& World::tagIndex(std::string_view tag) {
+    auto it = byTag_.find(tag);
+    if (it == byTag_.end()) it = byTag_.emplace(std::string(tag), std::vector<GameObject*>{}).first;
+    return it->second;
+}
+
 Component* World::findObjectOfType(std::type_index t) const {
     auto it = byType_.find(t);
     if (it == byType_.end()) return nullptr;
@@ -297,7 +303,7 @@ GameObject* World::cloneTree(const GameObject& src, Transform* parent, CloneCont
         o.transform_.parent_ = parent;
         parent->children_.push_back(&o.transform_);
     }
-    ctx.objects[&src] = &o;
+    ctx.objects.emplace_back(&src, &o);
     for (const auto& c : src.components_) {
         if (c->destroyScheduled_) continue;
         if (!c->type_ || !c->type_->create) {
@@ -309,7 +315,7 @@ GameObject* World::cloneTree(const GameObject& src, Transform* parent, CloneCont
         copy->type_ = c->type_;
         copy->hooks_ = c->type_->hooks;
         copy->enabled_ = c->enabled_;
-        ctx.components[c.get()] = copy.get();
+        ctx.components.emplace_back(c.get(), copy.get());
         o.components_.push_back(std::move(copy));
     }
     for (Transform* ch : src.transform_.children_) cloneTree(ch->gameObject(), &o.transform_, ctx);
@@ -317,8 +323,18 @@ GameObject* World::cloneTree(const GameObject& src, Transform* parent, CloneCont
 }
 
 GameObject* World::cloneInert(const GameObject& original) {
-    CloneContext ctx;
+    // The world's own bookkeeping, unless a copy is already using it.
+    CloneContext own;
+    CloneContext& ctx = cloning_ ? own : clone_;
+    struct Busy {
+        bool& flag;
+        bool was;
+        ~Busy() { flag = was; }
+    } busy{cloning_, cloning_};
+    cloning_ = true;
+    ctx.clear();
     GameObject* root = cloneTree(original, nullptr, ctx);
+    ctx.seal();
     for (auto& [from, to] : ctx.components) {
         const TypeInfo& t = *from->type_;
         void* dst = const_cast<Component*>(to)->registrySelf();
@@ -508,22 +524,29 @@ void World::frame(float unscaledDelta) {
 
 void World::endOfFrame() {
     if (!delayed_.empty()) {
-        auto due = std::stable_partition(delayed_.begin(), delayed_.end(),
-                                         [&](const Delayed& d) { return d.due > time_.time; });
-        std::vector<Delayed> now(due, delayed_.end());
-        delayed_.erase(due, delayed_.end());
-        for (auto& d : now)
-            if (GameObject* o = d.object.get()) destroy(o);
+        // The due ones are destroyed in the order they were asked for; the others keep
+        // theirs. destroy() with no delay only queues, so the list is not touched meanwhile.
+        size_t kept = 0;
+        for (size_t i = 0; i < delayed_.size(); ++i) {
+            if (delayed_[i].due > time_.time) {
+                if (kept != i) delayed_[kept] = delayed_[i];
+                ++kept;
+            } else if (GameObject* o = delayed_[i].object.get()) {
+                destroy(o);
+            }
+        }
+        delayed_.erase(delayed_.begin() + static_cast<std::ptrdiff_t>(kept), delayed_.end());
     }
-    // Destroy handlers may schedule more; keep going until the queues are empty.
+    // Destroy handlers may schedule more; keep going until the queues are empty. The queues
+    // trade places with lists of the world's own, so neither loses its room.
     while (!destroyQueue_.empty() || !destroyComponentQueue_.empty()) {
-        std::vector<Component*> comps;
-        comps.swap(destroyComponentQueue_);
-        for (Component* c : comps) destroyComponentNow(*c);
-        std::vector<GameObject*> objs;
-        objs.swap(destroyQueue_);
-        for (GameObject* o : objs)
+        destroyingComponents_.swap(destroyComponentQueue_);
+        for (Component* c : destroyingComponents_) destroyComponentNow(*c);
+        destroyingComponents_.clear();
+        destroyingObjects_.swap(destroyQueue_);
+        for (GameObject* o : destroyingObjects_)
             if (o->live_) destroyNow(*o);
+        destroyingObjects_.clear();
     }
     for (auto& s : systems_) s->endFrame(*this);
     routines_.collect();

@@ -27,6 +27,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/FieldTypes.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
@@ -111,6 +112,9 @@ public:
     GameObject* findWithTag(std::string_view tag) const;
     void findAllWithTag(std::string_view tag, std::vector<GameObject*>& out) const;
     const std::vector<GameObject*>& taggedObjects(std::string_view tag) const;
+    // The same list, made (empty) when no object has had the tag yet: the one list for the tag
+    // for the world's whole life, so a caller that reads it every frame can keep it.
+    const std::vector<GameObject*>& tagIndex(std::string_view tag);
     Component* findObjectOfType(std::type_index t) const;
     const std::vector<Component*>& objectsOfType(std::type_index t) const;
     const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
@@ -186,6 +190,8 @@ private:
     Time time_;
     RoutineScheduler routines_;
     std::vector<std::unique_ptr<GameObject>> objects_;
+    // Tags are never taken out of the index (only objects are), so each tag's list lives as
+    // long as the world (tagIndex).
     std::unordered_map<std::string, std::vector<GameObject*>, StringHash, std::equal_to<>> byTag_;
     std::unordered_map<std::string, std::vector<GameObject*>, StringHash, std::equal_to<>> byName_;
     std::unordered_map<std::type_index, std::vector<Component*>> byType_;
@@ -193,12 +199,16 @@ private:
     std::vector<Component*> startQueue_;
     std::vector<GameObject*> destroyQueue_;
     std::vector<Component*> destroyComponentQueue_;
+    std::vector<GameObject*> destroyingObjects_;  // the queue being worked through
+    std::vector<Component*> destroyingComponents_;
     struct Delayed {
         Ref<GameObject> object;
         double due;
     };
     std::vector<Delayed> delayed_;
     std::vector<std::unique_ptr<WorldSystem>> systems_;
+    CloneContext clone_;  // reused by every copy of a tree
+    bool cloning_ = false;
     bool needsCompact_ = false;
     bool inFrame_ = false;
 

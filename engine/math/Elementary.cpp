@@ -1,6 +1,7 @@
 #include "engine/math/Elementary.h"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 // Only operations that IEEE 754 defines exactly are used here: + - * /, sqrt, and the exact
@@ -52,24 +53,52 @@ constexpr double kInvFact[] = {1.0,
                                1.0 / 6402373705728000.0,
                                1.0 / 121645100408832000.0};
 
+// The series' terms with their signs, highest power first: sin r = r + r z (s[0] z^7 + ...
+// + s[7]) and cos r = 1 + z (c[0] z^7 + ... + c[7]) after a leading -1/19! and -1/18!, z = r^2.
+constexpr double kSinTerms[] = {kInvFact[17], -kInvFact[15], kInvFact[13], -kInvFact[11],
+                                kInvFact[9],  -kInvFact[7],  kInvFact[5],  -kInvFact[3]};
+constexpr double kCosTerms[] = {kInvFact[16], -kInvFact[14], kInvFact[12], -kInvFact[10],
+                                kInvFact[8],  -kInvFact[6],  kInvFact[4],  -kInvFact[2]};
+
+// Horner's rule over the eight terms, written out: the same operations in the same order as
+// a loop, without its branches.
+inline double horner8(double p, double z, const double (&t)[8]) {
+    p = p * z + t[0];
+    p = p * z + t[1];
+    p = p * z + t[2];
+    p = p * z + t[3];
+    p = p * z + t[4];
+    p = p * z + t[5];
+    p = p * z + t[6];
+    return p * z + t[7];
+}
+
 // sin and cos of r with |r| <= pi/4.
 double sinKernel(double r) {
     const double z = r * r;
-    double p = -kInvFact[19];
-    for (int n = 17; n >= 3; n -= 2) p = p * z + ((n / 2) % 2 ? -kInvFact[n] : kInvFact[n]);
-    return r + r * z * p;
+    return r + r * z * horner8(-kInvFact[19], z, kSinTerms);
 }
 double cosKernel(double r) {
     const double z = r * r;
-    double p = -kInvFact[18];
-    for (int n = 16; n >= 2; n -= 2) p = p * z + ((n / 2) % 2 ? -kInvFact[n] : kInvFact[n]);
-    return 1.0 + z * p;
+    return 1.0 + z * horner8(-kInvFact[18], z, kCosTerms);
+}
+
+// Round to the nearest integer, ties to even, as nearbyint does in the default rounding
+// mode (the game never changes it), keeping the sign of a zero result; an addition and a
+// subtraction of 1.5 * 2^52 instead of a library call while |y| < 2^51.
+inline double nearestInteger(double y) {
+    constexpr double kShift = 6755399441055744.0;  // 1.5 * 2^52
+    const double a = std::fabs(y);
+    if (!(a < 2251799813685248.0)) return std::nearbyint(y);  // 2^51: already whole (or NaN)
+    return std::copysign((a + kShift) - kShift, y);
 }
 
 // x = n * pi/2 + r with |r| <= ~pi/4; returns n mod 4.
 int reduceQuadrant(double x, double& r) {
-    const double n = std::nearbyint(x * kInvHalfPi);
+    const double n = nearestInteger(x * kInvHalfPi);
     r = ((x - n * kHalfPi1) - n * kHalfPi2) - n * kHalfPi3;
+    // n is whole: below 2^62 its last two bits are n mod 4 (two's complement for n < 0).
+    if (std::fabs(n) < 4611686018427387904.0) return static_cast<int>(static_cast<int64_t>(n) & 3);
     const double m = std::fmod(n, 4.0);  // exact
     return static_cast<int>(m < 0 ? m + 4.0 : m);
 }

@@ -63,6 +63,9 @@ Quat Quat::euler(float pitch, float yaw, float roll) {
 Quat Quat::angleAxis(float degrees, Vec3 axis) {
     Vec3 n = axis.normalized();
     float h = degrees * kDeg2Rad * 0.5f;
+    // A zero angle (of either sign) has sine +0 and cosine 1, as the functions give: most
+    // Euler rotations turn about one or two axes only.
+    if (h == 0) return {n.x * 0.f, n.y * 0.f, n.z * 0.f, 1.f};
     float s = mathf::sin(h);
     return {n.x * s, n.y * s, n.z * s, mathf::cos(h)};
 }
@@ -74,7 +77,8 @@ Quat Quat::normalized() const {
 }
 
 static float wrap360(float a) {
-    a = std::fmod(a, 360.f);
+    // fmod leaves anything smaller than a turn as it is (the angles of a rotation are).
+    if (!(std::fabs(a) < 360.f)) a = std::fmod(a, 360.f);
     if (a < 0.f) a += 360.f;
     if (a >= 360.f) a -= 360.f;
     return a;

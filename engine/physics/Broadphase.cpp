@@ -4,9 +4,10 @@
 
 #include "engine/physics/Broadphase.h"
 
-#include <cstring>
 #include <stdexcept>
 #include <string>
+
+#include "engine/math/Bits.h"
 
 namespace eng::phys {
 
@@ -25,6 +26,7 @@ void Broadphase::rebuild(size_t capacity) {
     table_.assign(capacity, 0u);
     tableMask_ = uint32_t(capacity - 1);
     for (uint32_t b = 0; b < blocks_.size(); ++b) link(b);
+    for (Entry& e : entries_) e.homeBlock = kNone;  // the blocks were renumbered
 }
 
 void Broadphase::link(uint32_t block) {
@@ -113,14 +115,17 @@ uint32_t Broadphase::nextStamp() const {
     return stampCounter_;
 }
 
-void Broadphase::addItems(uint32_t slot, const Entry& e) {
+void Broadphase::addItems(uint32_t slot, Entry& e) {
     uint32_t only = e.lo[0] == e.hi[0] && e.lo[1] == e.hi[1] && e.lo[2] == e.hi[2] ? kOnly : 0u;
     for (int32_t x = e.lo[0]; x <= e.hi[0]; ++x)
         for (int32_t y = e.lo[1]; y <= e.hi[1]; ++y)
             for (int32_t z = e.lo[2]; z <= e.hi[2]; ++z) {
                 uint32_t starts =
                     only | uint32_t(x == e.lo[0]) | uint32_t(y == e.lo[1]) << 1 | uint32_t(z == e.lo[2]) << 2;
-                pushItem(blockAt(x, y, z), e.box, slot | starts << kSlotBits, e.tag);
+                const uint32_t block = blockAt(x, y, z);
+                pushItem(block, e.box, slot | starts << kSlotBits, e.tag);
+                e.homeBlock = only ? block : kNone;
+                e.homeItem = blocks_[block].count - 1;
             }
 }
 
@@ -130,7 +135,8 @@ uint32_t Broadphase::itemIndex(const Block& b, uint32_t slot) const {
     return k;
 }
 
-void Broadphase::removeItems(uint32_t slot, const Entry& e) {
+void Broadphase::removeItems(uint32_t slot, Entry& e) {
+    e.homeBlock = kNone;
     for (int32_t x = e.lo[0]; x <= e.hi[0]; ++x)
         for (int32_t y = e.lo[1]; y <= e.hi[1]; ++y)
             for (int32_t z = e.lo[2]; z <= e.hi[2]; ++z) {
@@ -140,6 +146,8 @@ void Broadphase::removeItems(uint32_t slot, const Entry& e) {
                 uint32_t k = itemIndex(b, slot);
                 if (k == b.count) continue;
                 --b.count;  // the last item fills the gap
+                const uint32_t moved = slotOf(chunkOf(b, b.count), b.count & 3u);
+                if (entries_[moved].homeBlock == block) entries_[moved].homeItem = k;
                 copyItem(chunkOf(b, k), k & 3u, chunkOf(b, b.count), b.count & 3u);
                 if (b.count == 0) {
                     // An empty block keeps no room: crowds walking through leave no big runs behind.
@@ -149,10 +157,19 @@ void Broadphase::removeItems(uint32_t slot, const Entry& e) {
             }
 }
 
-void Broadphase::refreshItems(uint32_t slot, const Entry& e) {
+void Broadphase::refreshItems(uint32_t slot, Entry& e) {
     if (e.largeIndex >= 0) {
         large_[size_t(e.largeIndex)] = refOf(slot, e);
         return;
+    }
+    if (e.homeBlock != kNone) {
+        const Block& b = blocks_[e.homeBlock];
+        const uint32_t k = e.homeItem;
+        if (k < b.count && slotOf(chunks_[b.first + k / 4], k & 3u) == slot) {
+            Chunk& c = chunkOf(b, k);
+            setItem(c, k & 3u, e.box, c.slotStarts[k & 3u], e.tag);
+            return;
+        }
     }
     for (int32_t x = e.lo[0]; x <= e.hi[0]; ++x)
         for (int32_t y = e.lo[1]; y <= e.hi[1]; ++y)
@@ -246,7 +263,7 @@ void Broadphase::update(uint32_t slot, const Aabb& box, uint32_t tag, uint32_t i
     Entry& e = entries_[slot];
     // The same box to the bit, tag and id change nothing (a body turning about an axis its
     // box does not see, a pose set twice).
-    if (e.tag == tag && ids_[slot] == id && std::memcmp(&e.box, &box, sizeof box) == 0) return;
+    if (e.tag == tag && ids_[slot] == id && sameBits(e.box, box)) return;
     e.tag = tag;
     ids_[slot] = id;
     place(slot, e, box);

@@ -97,6 +97,10 @@ private:
         uint32_t tag = 0;
         int32_t lo[3] = {0, 0, 0}, hi[3] = {-1, -1, -1};  // block range in the grid
         int32_t largeIndex = -1;
+        // An entry in a single block: that block and its item's place among the block's
+        // items, kept through the moves of items so that refreshing it needs no search
+        // (kNone: not known; block indexes last until a rebuild).
+        uint32_t homeBlock = kNone, homeItem = 0;
         bool active = false;
     };
     // Vectors of four lanes (GCC and Clang vector extensions; plain code where the
@@ -256,10 +260,10 @@ private:
     uint32_t blockAt(int32_t x, int32_t y, int32_t z);  // finds or adds
     void link(uint32_t block);
     uint32_t nextStamp() const;
-    void addItems(uint32_t slot, const Entry& e);
+    void addItems(uint32_t slot, Entry& e);
     void pushItem(uint32_t block, const Aabb& box, uint32_t slotStarts, uint32_t tag);
-    void removeItems(uint32_t slot, const Entry& e);
-    void refreshItems(uint32_t slot, const Entry& e);
+    void removeItems(uint32_t slot, Entry& e);
+    void refreshItems(uint32_t slot, Entry& e);
     void place(uint32_t slot, Entry& e, const Aabb& box);
     void rebuild(size_t tableCapacity);
     void squeezeChunks();

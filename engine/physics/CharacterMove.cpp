@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/math/Bits.h"
 #include "engine/math/Elementary.h"
 #include "engine/math/Mathf.h"
 #include "engine/physics/BodyTag.h"
@@ -164,6 +165,15 @@ void PhysicsWorld::gatherMoveCandidates(const Body& self, uint32_t selfSlot, con
               [](const detail::MoveCandidate& x, const detail::MoveCandidate& y) { return x.id < y.id; });
 }
 
+float PhysicsWorld::cosSlope(float slopeLimit) {
+    if (!hasCosSlope_ || !sameBits(slopeLimit, slopeLimit_)) {
+        hasCosSlope_ = true;
+        slopeLimit_ = slopeLimit;
+        cosSlope_ = eng::mathf::cos(mathf::clamp(slopeLimit, 0.f, 90.f) * mathf::kDeg2Rad);
+    }
+    return cosSlope_;
+}
+
 MoveResult PhysicsWorld::moveCharacter(BodyId character, Vec3 motion, const CharacterParams& params) {
     MoveResult res;
     uint32_t slot = slotOf(character);
@@ -178,13 +188,7 @@ MoveResult PhysicsWorld::moveCharacter(BodyId character, Vec3 motion, const Char
     float half = std::max(0.f, params.height * 0.5f - r);
     float skin = std::max(params.skinWidth, 0.f);
     float stepOffset = std::max(params.stepOffset, 0.f);
-    Mover m{moveCandidates_,
-            params.center,
-            half,
-            r,
-            eng::mathf::cos(mathf::clamp(params.slopeLimit, 0.f, 90.f) * mathf::kDeg2Rad),
-            skin,
-            stepOffset};
+    Mover m{moveCandidates_, params.center, half, r, cosSlope(params.slopeLimit), skin, stepOffset};
 
     Aabb reach = m.box(start, skin + 0.05f)
                      .merged(m.box(start + motion, skin + 0.05f))

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/math/Bits.h"
 #include "engine/physics/BodyTag.h"
 
 namespace eng::phys {
@@ -50,41 +51,89 @@ void PhysicsWorld::place(uint32_t slot) {
     broad_.update(slot, box, tag, b.id);
     if (b.desc.isTrigger) {
         triggers_.update(slot, box, tag, b.id);
-        listTrigger(slot, true);
+        listTrigger(slot, true, box);
     }
 }
 
 void PhysicsWorld::unplace(uint32_t slot) {
     broad_.erase(slot);
     triggers_.erase(slot);
-    listTrigger(slot, false);
+    listTrigger(slot, false, {});
 }
 
-void PhysicsWorld::listTrigger(uint32_t slot, bool on) {
+void PhysicsWorld::listTrigger(uint32_t slot, bool on, const Aabb& box) {
     if (triggerPos_.size() <= slot) triggerPos_.resize(slot + 1, -1);
     int32_t& pos = triggerPos_[slot];
-    if (on == (pos >= 0)) return;
     if (on) {
+        if (pos >= 0) {
+            triggerBoxes_.set(size_t(pos), box);
+            return;
+        }
         pos = int32_t(triggerList_.size());
         triggerList_.push_back(slot);
+        triggerBoxes_.push_back(box);
         return;
     }
+    if (pos < 0) return;
     uint32_t last = triggerList_.back();
     triggerList_[size_t(pos)] = last;
+    triggerBoxes_.set(size_t(pos), triggerBoxes_.get(triggerBoxes_.size() - 1));
     triggerPos_[last] = pos;
     triggerList_.pop_back();
+    triggerBoxes_.pop_back();
     pos = -1;
+}
+
+void PhysicsWorld::clear(Body& b) {
+    // The memo list keeps its room for the next body in the slot: spawning makes no allocation.
+    std::vector<ContactMemo> memos = std::move(b.memos);
+    memos.clear();
+    b = Body{};
+    b.memos = std::move(memos);
+}
+
+const PhysicsWorld::ContactMemo* PhysicsWorld::recalled(const Body& self, const Body& other) {
+    for (const ContactMemo& m : self.memos)
+        if (m.other == other.id)
+            return m.otherShape == other.shapeCount && m.ownShape == self.shapeCount ? &m : nullptr;
+    return nullptr;
+}
+
+void PhysicsWorld::remember(Body& self, const Body& other, bool touch, bool press) {
+    ContactMemo memo{other.id, other.shapeCount, self.shapeCount, touch, press};
+    for (ContactMemo& m : self.memos)
+        if (m.other == other.id) {
+            m = memo;
+            return;
+        }
+    if (self.memos.size() < kMemos) {
+        if (self.memos.empty()) self.memos.reserve(kMemos);
+        self.memos.push_back(memo);
+        return;
+    }
+    self.memos[self.nextMemo] = memo;
+    self.nextMemo = (self.nextMemo + 1) % kMemos;
+}
+
+void PhysicsWorld::listMover(uint32_t slot, bool on) {
+    if (!movesOnItsOwn(bodies_[slot].desc.kind)) return;
+    auto it = std::lower_bound(movers_.begin(), movers_.end(), slot);
+    const bool listed = it != movers_.end() && *it == slot;
+    if (on && !listed) movers_.insert(it, slot);
+    if (!on && listed) movers_.erase(it);
 }
 
 void PhysicsWorld::refresh(uint32_t slot) {
     Body& b = bodies_[slot];
     WorldShape& shape = hot_[slot].shape;
     shape = makeWorldShape(b.desc.shape, b.desc.position, b.desc.rotation, b.desc.scale, &b.offsets);
+    ++b.shapeCount;
     if (b.enabled) place(slot);
 }
 
 void PhysicsWorld::refreshMoved(uint32_t slot) {
     Body& b = bodies_[slot];
+    ++b.shapeCount;
     WorldShape& shape = hot_[slot].shape;
     moveWorldShape(shape, b.desc.position, b.offsets);
     if (b.enabled) place(slot);
@@ -103,13 +152,14 @@ BodyId PhysicsWorld::add(const BodyDesc& desc) {
     BodyId id = BodyId(idToSlot_.size());
     idToSlot_.push_back(slot);
     Body& b = bodies_[slot];
-    b = Body{};
+    clear(b);
     b.desc = desc;
     b.id = id;
     b.alive = true;
     hot_[slot] = Hot{{}, id};
     ++liveCount_;
     refresh(slot);
+    listMover(slot, true);
     return id;
 }
 
@@ -119,7 +169,8 @@ void PhysicsWorld::remove(BodyId id) {
     Body& b = bodies_[slot];
     for (BodyId other : b.ignored) ignoreCollision(id, other, false);
     unplace(slot);
-    b = Body{};
+    listMover(slot, false);
+    clear(b);
     hot_[slot] = Hot{};
     idToSlot_[id] = kNoSlot;
     freeSlots_.push_back(slot);
@@ -132,6 +183,7 @@ void PhysicsWorld::setEnabled(BodyId id, bool enabled) {
     bodies_[slot].enabled = enabled;
     if (enabled) refresh(slot);
     else unplace(slot);
+    listMover(slot, enabled);
 }
 
 bool PhysicsWorld::enabled(BodyId id) const {
@@ -145,12 +197,14 @@ void PhysicsWorld::setPose(BodyId id, Vec3 position, Quat rotation) {
     // The same pose to the bit changes nothing: character moves set the pose their
     // transform already gave the body, and a refresh is the dear part.
     BodyDesc& d = bodies_[slot].desc;
-    if (std::memcmp(&d.position, &position, sizeof position) == 0 &&
-        std::memcmp(&d.rotation, &rotation, sizeof rotation) == 0)
-        return;
-    bodies_[slot].desc.position = position;
-    bodies_[slot].desc.rotation = rotation;
-    refresh(slot);
+    const bool turned = !sameBits(d.rotation, rotation);
+    if (!turned && sameBits(d.position, position)) return;
+    d.position = position;
+    d.rotation = rotation;
+    // A body that only moved keeps its shape's axes and offsets (bobbing props, creatures
+    // walking straight): the same world shape as remaking it, for less.
+    if (turned) refresh(slot);
+    else refreshMoved(slot);
 }
 
 void PhysicsWorld::setShape(BodyId id, const Shape& shape) {
@@ -169,7 +223,7 @@ void PhysicsWorld::setTrigger(BodyId id, bool isTrigger) {
     if (!b.enabled) return;
     if (isTrigger) triggers_.update(slot, broad_.aabb(slot), tagOf(b.desc), b.id);
     else triggers_.erase(slot);
-    listTrigger(slot, isTrigger);
+    listTrigger(slot, isTrigger, broad_.aabb(slot));
 }
 
 void PhysicsWorld::setScale(BodyId id, Vec3 scale) {
@@ -260,9 +314,10 @@ void PhysicsWorld::overlapSphere(Vec3 center, float radius, std::vector<BodyId>&
 
 void PhysicsWorld::step(float dt) {
     if (!(dt > 0)) return;
-    for (uint32_t slot = 0; slot < bodies_.size(); ++slot) {
+    // In slot order: each body's refresh is a broad-phase update, and their order is kept.
+    for (uint32_t slot : movers_) {
         Body& b = bodies_[slot];
-        if (!b.alive || !b.enabled || b.desc.kind != BodyKind::Rigid || b.rigid.isKinematic) continue;
+        if (b.desc.kind != BodyKind::Rigid || b.rigid.isKinematic) continue;
         RigidState& rs = b.rigid;
         WorldShape& shape = hot_[slot].shape;
         if (rs.useGravity) rs.velocity += config_.gravity * dt;
@@ -273,9 +328,16 @@ void PhysicsWorld::step(float dt) {
         float travel = rs.velocity.magnitude() * dt;
         int subs = std::clamp(int(std::ceil(travel / thin)), 1, 16);
         float h = dt / float(subs);
+        // While the body keeps the shape it was refreshed with (a body at rest), what its
+        // contacts say is remembered between steps.
+        bool kept = true;
         for (int s = 0; s < subs; ++s) {
-            b.desc.position += rs.velocity * h;
-            shape = makeWorldShape(b.desc.shape, b.desc.position, b.desc.rotation, b.desc.scale);
+            const Vec3 next = b.desc.position + rs.velocity * h;
+            if (!kept || !sameBits(next, b.desc.position)) {
+                kept = false;
+                b.desc.position = next;
+                shape = makeWorldShape(b.desc.shape, b.desc.position, b.desc.rotation, b.desc.scale);
+            }
             Aabb box = shapeAabb(shape);
             scratch_.clear();
             broad_.query(box.expanded(0.01f), [&](const Broadphase::Ref& ref) {
@@ -291,8 +353,13 @@ void PhysicsWorld::step(float dt) {
             for (int iter = 0; iter < 4; ++iter) {
                 bool pushed = false;
                 for (uint32_t other : scratch_) {
+                    if (kept)
+                        if (const ContactMemo* m = recalled(b, bodies_[other]); m && !m->press) continue;
                     Contact c;
-                    if (!shapeContact(shape, hot_[other].shape, 0.f, c) || c.distance >= 0) continue;
+                    const bool touch = shapeContact(shape, hot_[other].shape, 0.f, c);
+                    if (kept) remember(b, bodies_[other], touch, touch && c.distance < 0);
+                    if (!touch || c.distance >= 0) continue;
+                    kept = false;
                     Vec3 push = c.normal * -c.distance;
                     b.desc.position += push;
                     for (Vec3* p : {&shape.center, &shape.p0, &shape.p1}) *p += push;
@@ -303,15 +370,14 @@ void PhysicsWorld::step(float dt) {
                 if (!pushed) break;
             }
         }
-        refresh(slot);
+        if (!kept) refresh(slot);  // a kept shape is the one the body has
     }
 }
 
 void PhysicsWorld::computeTriggers(std::vector<TriggerEvent>& out) {
     nextPairs_.clear();
-    for (uint32_t slot = 0; slot < bodies_.size(); ++slot) {
-        const Body& a = bodies_[slot];
-        if (!a.alive || !a.enabled || !movesOnItsOwn(a.desc.kind)) continue;
+    for (uint32_t slot : movers_) {
+        Body& a = bodies_[slot];
         const WorldShape& aShape = hot_[slot].shape;
         auto visit = [&](const Broadphase::Ref& ref) {
             uint32_t other = ref.slot;
@@ -320,8 +386,15 @@ void PhysicsWorld::computeTriggers(std::vector<TriggerEvent>& out) {
             const Body& b = bodies_[other];
             // Pairs of two moving bodies are handled once, from the lower id.
             if (movesOnItsOwn(b.desc.kind) && b.id < a.id) return;
-            Contact c;
-            if (!shapeContact(aShape, hot_[other].shape, 0.f, c)) return;
+            bool touch;
+            if (const ContactMemo* m = recalled(a, b)) {
+                touch = m->touch;
+            } else {
+                Contact c;
+                touch = shapeContact(aShape, hot_[other].shape, 0.f, c);
+                remember(a, b, touch, touch && c.distance < 0);
+            }
+            if (!touch) return;
             if (a.desc.isTrigger) nextPairs_.push_back({a.id, b.id, a.desc.user, b.desc.user});
             if (b.desc.isTrigger) nextPairs_.push_back({b.id, a.id, b.desc.user, a.desc.user});
         };
@@ -333,10 +406,10 @@ void PhysicsWorld::computeTriggers(std::vector<TriggerEvent>& out) {
         } else if (triggerList_.size() > kFewTriggers) {
             triggers_.query(box, visit);
         } else {
-            for (uint32_t t : triggerList_) {
-                const Aabb& tb = broad_.aabb(t);
-                if (tb.overlaps(box)) visit({tb, t, tagOf(bodies_[t].desc), bodies_[t].id});
-            }
+            triggerBoxes_.overlapping(box, [&](size_t i) {
+                const uint32_t t = triggerList_[i];
+                visit({triggerBoxes_.get(i), t, tagOf(bodies_[t].desc), bodies_[t].id});
+            });
         }
     }
     std::sort(nextPairs_.begin(), nextPairs_.end());

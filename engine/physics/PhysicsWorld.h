@@ -16,7 +16,7 @@
 //   mass are kept for callers).
 // - Queries reuse internal scratch state: one world must not be used from two threads.
 
-#include <array>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -25,6 +25,7 @@
 
 #include "engine/math/Quat.h"
 #include "engine/math/Vec.h"
+#include "engine/physics/BoxRow.h"
 #include "engine/physics/Broadphase.h"
 #include "engine/physics/Shapes.h"
 
@@ -63,19 +64,30 @@ struct CharacterParams {
 };
 
 // Fixed-capacity list so a move never allocates; extra normals beyond capacity are dropped.
+// Only the first `count` items are ever read, so the rest is left unset (a move returns two).
 struct NormalList {
     static constexpr int kCapacity = 16;
-    std::array<Vec3, kCapacity> items{};
+    union {
+        Vec3 items[kCapacity];
+    };
     int count = 0;
 
+    NormalList() {}
+    NormalList(const NormalList& o) : count(o.count) { std::copy(o.items, o.items + o.count, items); }
+    NormalList& operator=(const NormalList& o) {
+        count = o.count;
+        std::copy(o.items, o.items + o.count, items);
+        return *this;
+    }
+
     void push_back(Vec3 n) {
-        if (count < kCapacity) items[size_t(count++)] = n;
+        if (count < kCapacity) items[count++] = n;
     }
     size_t size() const { return size_t(count); }
     bool empty() const { return count == 0; }
     const Vec3& operator[](size_t i) const { return items[i]; }
-    const Vec3* begin() const { return items.data(); }
-    const Vec3* end() const { return items.data() + count; }
+    const Vec3* begin() const { return items; }
+    const Vec3* end() const { return items + count; }
 };
 
 struct MoveResult {
@@ -160,14 +172,27 @@ public:
 
 private:
     static constexpr uint32_t kNoSlot = 0xFFFFFFFFu;
+    // What shapeContact(own shape, other's shape, 0) said for a body's shapes as they were
+    // (each body counts the changes of its world shape): a body at rest against the ground
+    // or a trigger lying in one asks the same question step after step.
+    struct ContactMemo {
+        BodyId other;
+        uint32_t otherShape, ownShape;  // shape counts of both bodies
+        bool touch;                     // the shapes touch
+        bool press;                     // ... and press into each other (distance below 0)
+    };
+    static constexpr size_t kMemos = 8;
     struct Body {
         BodyDesc desc;
         RigidState rigid;
         std::vector<BodyId> ignored;  // sorted
         ShapeOffsets offsets;         // of the world shape, from the last refresh
         BodyId id = 0;
+        uint32_t shapeCount = 0;  // counts up whenever the world shape is remade or moved
         bool enabled = true;
         bool alive = false;
+        std::vector<ContactMemo> memos;  // at most kMemos, the oldest replaced first
+        uint32_t nextMemo = 0;
     };
     // What the narrow phase reads for a query candidate, kept apart from the much larger
     // Body and line aligned, so a box or sphere candidate costs one cache line. Layer,
@@ -193,18 +218,27 @@ private:
     void place(uint32_t slot);         // the broad-phase entries of an enabled body from its world shape
     void unplace(uint32_t slot);
     void gatherMoveCandidates(const Body& self, uint32_t selfSlot, const Aabb& box);
+    static void clear(Body& b);
+    // The remembered answer for the two bodies' current shapes, or null.
+    static const ContactMemo* recalled(const Body& self, const Body& other);
+    static void remember(Body& self, const Body& other, bool touch, bool press);
 
     WorldConfig config_;
     Broadphase broad_;
     // The enabled triggers again, on their own: a moving body that is no trigger looks for
     // trigger pairs here, among a handful of entries instead of every body near it.
     Broadphase triggers_;
-    // The same triggers as a flat list (and each one's place in it, by slot): while they are
-    // few, testing every box beats a broad-phase query.
+    // The same triggers as a flat list with their boxes (and each one's place in it, by
+    // slot): while they are few, testing every box beats a broad-phase query.
     std::vector<uint32_t> triggerList_;
+    detail::BoxRow triggerBoxes_;
     std::vector<int32_t> triggerPos_;
     static constexpr size_t kFewTriggers = 32;
-    void listTrigger(uint32_t slot, bool on);
+    void listTrigger(uint32_t slot, bool on, const Aabb& box);
+    // The enabled bodies that move on their own (characters, rigid bodies), by slot: the
+    // step and the trigger search visit these only.
+    std::vector<uint32_t> movers_;
+    void listMover(uint32_t slot, bool on);
     std::vector<Body> bodies_;  // by slot
     std::vector<Hot> hot_;      // by slot
     std::vector<uint32_t> freeSlots_;
@@ -212,6 +246,10 @@ private:
     size_t liveCount_ = 0;
     std::vector<TriggerPair> pairs_, nextPairs_;
     std::vector<detail::MoveCandidate> moveCandidates_;
+    // The cosine of the last slope limit a move was given: every creature has the same few.
+    float slopeLimit_ = 0, cosSlope_ = 0;
+    bool hasCosSlope_ = false;
+    float cosSlope(float slopeLimit);
     std::vector<uint32_t> scratch_;
 };
 

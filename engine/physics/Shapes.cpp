@@ -34,10 +34,13 @@ inline Vec3 toLocal(const WorldShape& s, Vec3 w) {
 }
 inline Vec3 toWorldDir(const WorldShape& s, Vec3 l) { return s.axes[0] * l.x + s.axes[1] * l.y + s.axes[2] * l.z; }
 
+// Where on segment a-b (a + d t, d = b - a, dd = d.d) the point nearest p lies, t in [0, 1].
+inline float segmentParam(Vec3 a, Vec3 d, float dd, Vec3 p) {
+    return dd < 1e-12f ? 0.f : clampf(dot(p - a, d) / dd, 0.f, 1.f);
+}
 float segmentParam(Vec3 a, Vec3 b, Vec3 p) {
     Vec3 d = b - a;
-    float dd = dot(d, d);
-    return dd < 1e-12f ? 0.f : clampf(dot(p - a, d) / dd, 0.f, 1.f);
+    return segmentParam(a, d, dot(d, d), p);
 }
 
 Vec3 clampToBox(Vec3 p, Vec3 h) { return {clampf(p.x, -h.x, h.x), clampf(p.y, -h.y, h.y), clampf(p.z, -h.z, h.z)}; }
@@ -59,11 +62,13 @@ bool capsuleBox(Vec3 a, Vec3 b, float r, const WorldShape& s, float maxDistance,
     Vec3 h = s.half;
     // Alternate projections between the segment and the box; both are convex, so this
     // converges on the closest pair, usually within two rounds.
-    float t = segmentParam(la, lb, Vec3{});
-    Vec3 p = la + (lb - la) * t;
+    const Vec3 seg = lb - la;
+    const float segLen2 = dot(seg, seg);
+    float t = segmentParam(la, seg, segLen2, Vec3{});
+    Vec3 p = la + seg * t;
     for (int i = 0; i < 8; ++i) {
-        float nt = segmentParam(la, lb, clampToBox(p, h));
-        p = la + (lb - la) * nt;
+        float nt = segmentParam(la, seg, segLen2, clampToBox(p, h));
+        p = la + seg * nt;
         if (std::fabs(nt - t) < 1e-6f) break;
         t = nt;
     }

@@ -62,6 +62,13 @@ struct FileBytes {
 };
 FileBytes readFileBytes(FileOps& ops, const std::filesystem::path& file, std::uint64_t limit);
 
+// How far a store's saves go to outlast a crash. Durable: the file and its folder are
+// synced, so a power cut keeps the old generation or the new one. Temporary: the same
+// files and the same renames in the same order, without the syncs, for a data folder
+// that is removed when the run ends (the headless runner's own), where a power cut
+// loses nothing that was meant to last.
+enum class Durability { Durable, Temporary };
+
 // "what: No such file or directory" for a -errno result.
 std::string describeError(const std::string& what, int negativeErrno);
 

@@ -10,7 +10,8 @@ namespace eng {
 
 using nlohmann::json;
 
-FundsStore::FundsStore(std::filesystem::path file, int startingBalance, FileOps& ops) : file_(std::move(file), ops) {
+FundsStore::FundsStore(std::filesystem::path file, int startingBalance, FileOps& ops, Durability durability)
+    : file_(std::move(file), ops, durability) {
     if (!file_.load([this](const json& content) { return load(content); })) {
         balances_ = {{"coins", startingBalance}};
     }

@@ -21,7 +21,8 @@ namespace eng {
 // change, at the next endOfFrame() or save(). An empty path keeps it in memory.
 class FundsStore {
 public:
-    explicit FundsStore(std::filesystem::path file, int startingBalance = 0, FileOps& ops = systemFileOps());
+    explicit FundsStore(std::filesystem::path file, int startingBalance = 0, FileOps& ops = systemFileOps(),
+                        Durability durability = Durability::Durable);
     ~FundsStore();
     FundsStore(const FundsStore&) = delete;
     FundsStore& operator=(const FundsStore&) = delete;

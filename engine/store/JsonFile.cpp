@@ -104,18 +104,19 @@ JsonFile::Read JsonFile::read(FileOps& ops, const fs::path& file) {
 }
 
 bool JsonFile::writeAtomic(FileOps& ops, const fs::path& file, const json& content, const fs::path* previous,
-                           std::string& error) {
+                           std::string& error, Durability durability) {
     const std::string text = serialize(content, file) + "\n";
     if (text.size() > kMaxBytes) {
         error = "the content (" + std::to_string(text.size()) + " bytes) is larger than the limit of " +
                 std::to_string(kMaxBytes) + " bytes";
         return false;
     }
-    return writeBytesAtomic(ops, file, text, previous, error);
+    return writeBytesAtomic(ops, file, text, previous, error, nullptr, durability);
 }
 
 bool JsonFile::writeBytesAtomic(FileOps& ops, const fs::path& file, std::string_view bytes, const fs::path* previous,
-                                std::string& error, int* keepOpen) {
+                                std::string& error, int* keepOpen, Durability durability) {
+    const bool durable = durability == Durability::Durable;
     fs::path tmp;
     int fd = -EEXIST;
     for (int attempt = 0; attempt < 16 && fd == -EEXIST; ++attempt) {
@@ -134,7 +135,7 @@ bool JsonFile::writeBytesAtomic(FileOps& ops, const fs::path& file, std::string_
     };
     const char* step = "writing ";
     int rc = writeAll(ops, fd, bytes);
-    if (rc == 0) {
+    if (rc == 0 && durable) {
         step = "syncing ";
         rc = ops.sync(fd);
     }
@@ -150,7 +151,7 @@ bool JsonFile::writeBytesAtomic(FileOps& ops, const fs::path& file, std::string_
     if ((rc = ops.rename(tmp, file)) < 0) return abandon("renaming " + tmp.string(), rc);
     // From here on the new file is in place: a failure below only makes it less durable.
     if (keepOpen) *keepOpen = fd;
-    return syncFolderOf(ops, file, error);
+    return !durable || syncFolderOf(ops, file, error);
 }
 
 bool JsonFile::syncFolderOf(FileOps& ops, const fs::path& file, std::string& error) {

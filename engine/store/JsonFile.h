@@ -21,7 +21,7 @@ namespace eng {
 // Writing goes to a fresh temporary next to the target ("<name>.tmp-<random>", created
 // exclusively, so a planted file or link is never written through), which is synced,
 // renamed over the target, and then the folder is synced: a crash at any point leaves
-// either the old or the new file.
+// either the old or the new file. A Temporary write leaves the two syncs out.
 class JsonFile {
 public:
     static constexpr std::uint64_t kMaxBytes = 1 << 20;
@@ -45,12 +45,14 @@ public:
     // removed and the file is left as it was, except when only the final folder sync
     // failed, when the new file is in place but may not survive a power cut.
     static bool writeAtomic(FileOps& ops, const std::filesystem::path& file, const nlohmann::json& content,
-                            const std::filesystem::path* previous, std::string& error);
+                            const std::filesystem::path* previous, std::string& error,
+                            Durability durability = Durability::Durable);
     // The same for any bytes and without the size limit. With `keepOpen`, the descriptor of
     // the new file is not closed but handed back there (open for writing at its end), so
     // the caller can go on appending to the file it just put in place.
     static bool writeBytesAtomic(FileOps& ops, const std::filesystem::path& file, std::string_view bytes,
-                                 const std::filesystem::path* previous, std::string& error, int* keepOpen = nullptr);
+                                 const std::filesystem::path* previous, std::string& error, int* keepOpen = nullptr,
+                                 Durability durability = Durability::Durable);
     // Syncs the folder that holds `file`, so that its creations, renames and removals
     // survive a power cut. False with `error` set.
     static bool syncFolderOf(FileOps& ops, const std::filesystem::path& file, std::string& error);

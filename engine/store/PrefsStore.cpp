@@ -41,7 +41,8 @@ std::optional<float> asFloat(const json& v) {
 
 }  // namespace
 
-PrefsStore::PrefsStore(std::filesystem::path file, FileOps& ops) : file_(std::move(file), ops) {
+PrefsStore::PrefsStore(std::filesystem::path file, FileOps& ops, Durability durability)
+    : file_(std::move(file), ops, durability) {
     file_.load([this](const json& content) { return load(content); });
 }
 

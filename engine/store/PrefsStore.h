@@ -24,7 +24,8 @@ namespace eng {
 // everything in memory. The destructor saves.
 class PrefsStore {
 public:
-    explicit PrefsStore(std::filesystem::path file, FileOps& ops = systemFileOps());
+    explicit PrefsStore(std::filesystem::path file, FileOps& ops = systemFileOps(),
+                        Durability durability = Durability::Durable);
     ~PrefsStore();
     PrefsStore(const PrefsStore&) = delete;
     PrefsStore& operator=(const PrefsStore&) = delete;

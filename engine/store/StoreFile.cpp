@@ -11,7 +11,8 @@ constexpr const char* kGeneration = "generation";
 
 }  // namespace
 
-StoreFile::StoreFile(std::filesystem::path file, FileOps& ops) : file_(std::move(file)), ops_(&ops) {}
+StoreFile::StoreFile(std::filesystem::path file, FileOps& ops, Durability durability)
+    : file_(std::move(file)), ops_(&ops), durability_(durability) {}
 
 std::filesystem::path StoreFile::previousFile() const {
     std::filesystem::path prev = file_;
@@ -85,7 +86,7 @@ bool StoreFile::save(const Build& build) {
     content[kGeneration] = generation_ + 1;
     const std::filesystem::path prev = previousFile();
     std::string error;
-    if (!JsonFile::writeAtomic(*ops_, file_, content, keepCurrent_ ? &prev : nullptr, error)) {
+    if (!JsonFile::writeAtomic(*ops_, file_, content, keepCurrent_ ? &prev : nullptr, error, durability_)) {
         Log::error("store: cannot save " + file_.string() + ": " + error);
         failed_ = true;
         ++saveErrors_;

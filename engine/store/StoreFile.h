@@ -29,7 +29,8 @@ public:
     using Apply = std::function<std::string(const nlohmann::json&)>;
     using Build = std::function<nlohmann::json()>;
 
-    explicit StoreFile(std::filesystem::path file, FileOps& ops = systemFileOps());
+    explicit StoreFile(std::filesystem::path file, FileOps& ops = systemFileOps(),
+                       Durability durability = Durability::Durable);
 
     // True when a generation was taken in. After a fallback or a damaged file the store
     // is marked dirty, so the next flush writes a sound current file.
@@ -57,6 +58,7 @@ private:
 
     std::filesystem::path file_;
     FileOps* ops_;
+    Durability durability_;
     // The current file holds a generation worth keeping, so the next save turns it into
     // the previous one; a damaged file that could not be moved aside never is.
     bool keepCurrent_ = false;

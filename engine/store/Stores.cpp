@@ -51,15 +51,15 @@ std::unique_ptr<FundsStore> exchangeFunds(std::unique_ptr<FundsStore> store) {
     return store;
 }
 
-void openStores(const std::filesystem::path& dir, int startingCoins) {
+void openStores(const std::filesystem::path& dir, int startingCoins, Durability durability) {
     closeStores();
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) {
         Log::error("stores: cannot create " + dir.string() + ": " + ec.message());
     }
-    prefsSlot() = std::make_unique<PrefsStore>(dir / "prefs.json");
-    fundsSlot() = std::make_unique<FundsStore>(dir / "funds.json", startingCoins);
+    prefsSlot() = std::make_unique<PrefsStore>(dir / "prefs.json", systemFileOps(), durability);
+    fundsSlot() = std::make_unique<FundsStore>(dir / "funds.json", startingCoins, systemFileOps(), durability);
 }
 
 void closeStores() {

@@ -28,8 +28,9 @@ std::unique_ptr<PrefsStore> exchangePrefs(std::unique_ptr<PrefsStore> store);
 std::unique_ptr<FundsStore> exchangeFunds(std::unique_ptr<FundsStore> store);
 
 // Saves and drops the current stores, then opens dir/prefs.json and
-// dir/funds.json (creating dir if needed).
-void openStores(const std::filesystem::path& dir, int startingCoins);
+// dir/funds.json (creating dir if needed). Temporary: a folder removed at the end of
+// the run, whose saves need not outlast a power cut (FileOps.h).
+void openStores(const std::filesystem::path& dir, int startingCoins, Durability durability = Durability::Durable);
 // Saves and drops both stores; later use gets memory-only stores.
 void closeStores();
 // The engine's once-per-frame flush of both stores.

@@ -230,7 +230,8 @@ TEST(CommandLine, TheDesktopsOwnOptions) {
     EXPECT_TRUE(o.vsync && o.audio && o.focusPause);
 
     p = desktop({"--size", "1600x900", "--fullscreen", "--no-vsync", "--fps-cap", "30", "--frames", "10", "--stats",
-                 "-", "--screenshot", "s.png", "--dump-ui", "--touch-pad", "--no-audio", "--no-focus-pause"},
+                 "-", "--screenshot", "s.png", "--dump-ui", "--touch-pad", "--no-audio", "--no-focus-pause",
+                 "--camera-path", "orbit"},
                 o);
     ASSERT_TRUE(p.ok) << p.error;
     EXPECT_EQ(o.width, 1600);
@@ -241,6 +242,7 @@ TEST(CommandLine, TheDesktopsOwnOptions) {
     EXPECT_EQ(o.maxFrames, 10);
     EXPECT_EQ(o.statsFile, "-");
     EXPECT_EQ(o.screenshot, "s.png");
+    EXPECT_EQ(o.cameraPath, "orbit");
 
     const struct {
         std::vector<std::string> args;
@@ -252,6 +254,7 @@ TEST(CommandLine, TheDesktopsOwnOptions) {
         {{"--size", "99999x720"}, "--size must be from 320x200 to 16384x16384, got '99999x720'"},
         {{"--fps-cap", "-1"}, "--fps-cap must be at least 0, got '-1'"},
         {{"--frames", "ten"}, "--frames wants a whole number, got 'ten'"},
+        {{"--camera-path", "spiral"}, "--camera-path wants orbit, got 'spiral'"},
         {{"--missions", "3"}, "unknown option '--missions' (see --help)"},
     };
     for (const auto& c : bad) {

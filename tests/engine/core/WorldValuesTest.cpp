@@ -2,12 +2,12 @@
 // fresh walk up the parent chain and a dynamic_cast would.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <utility>
 
 #include "engine/core/FieldTypes.h"
 #include "engine/core/World.h"
+#include "engine/math/Bits.h"
 #include "tests/support/CoreTestWorld.h"
 
 using namespace eng;
@@ -26,11 +26,6 @@ Placement walk(const Transform& t) {
             p.rot * t.localRotation()};
 }
 
-template <class T>
-bool sameBits(const T& a, const T& b) {
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
-
 void expectFresh(const Transform& t, const char* what) {
     SCOPED_TRACE(testing::Message() << what << ", object " << t.gameObject().name());
     Placement w = walk(t);
@@ -44,8 +39,10 @@ class MoveWatcher : public Component {
 public:
     Transform* watched = nullptr;
     Vec3 seen{};
+    int notices = 0;
     void awake() override { listenToMoves(true); }
     void onTransformChanged() override {
+        ++notices;
         if (watched) seen = watched->position();
     }
 };
@@ -137,6 +134,68 @@ TEST(WorldValues, MoveListenersSeeTheirChildrensNewPlacement) {
     parent.transform().setRotation(Quat::euler(0, 90, 0));
     expectFresh(child.transform(), "after the turn");
     EXPECT_TRUE(sameBits(w.seen, child.transform().position()));
+}
+
+// Setting what a transform already holds, to the bit, tells no listener and leaves its
+// version; any other value, -0 for +0 included, tells the listeners of the whole subtree
+// and changes the version of every transform in it.
+TEST(WorldValues, OnlyARealChangeIsANotice) {
+    test::CoreTestWorld tw;
+    GameObject& parent = tw.object("Parent", {1, 0, 0});
+    GameObject& child = tw.object("Child");
+    child.transform().setParent(&parent.transform(), false);
+    auto& own = parent.addComponent<MoveWatcher>();
+    auto& below = child.addComponent<MoveWatcher>();
+    Transform& t = parent.transform();
+    const struct {
+        const char* name;
+        std::function<void()> set;
+        bool moves;
+    } cases[] = {
+        {"same position",
+         [&] {
+             t.setPosition({1, 0, 0});
+         },
+         false},
+        {"same local rotation", [&] { t.setLocalRotation(t.localRotation()); }, false},
+        {"same scale",
+         [&] {
+             t.setLocalScale({1, 1, 1});
+         },
+         false},
+        {"same pose at once", [&] { t.setPositionAndRotation(t.position(), t.rotation()); }, false},
+        {"-0 for +0",
+         [&] {
+             t.setPosition({1, -0.f, 0});
+         },
+         true},
+        {"back to +0",
+         [&] {
+             t.setLocalPosition({1, 0, 0});
+         },
+         true},
+        {"a turn",
+         [&] {
+             t.rotate(Vec3{0, 1, 0});
+         },
+         true},
+        {"a new scale",
+         [&] {
+             t.setLocalScale({2, 2, 2});
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int ownBefore = own.notices, belowBefore = below.notices;
+        const uint32_t versions[] = {t.version(), child.transform().version()};
+        c.set();
+        EXPECT_EQ(own.notices - ownBefore, c.moves ? 1 : 0);
+        EXPECT_EQ(below.notices - belowBefore, c.moves ? 1 : 0);
+        EXPECT_EQ(t.version() != versions[0], c.moves);
+        EXPECT_EQ(child.transform().version() != versions[1], c.moves);
+        expectFresh(child.transform(), c.name);
+    }
 }
 
 TEST(ComponentLookup, RememberedAnswersMatchDynamicCast) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "tests/engine/physics/PhysicsTestScene.h"
 
 namespace eng::phys {
@@ -138,6 +140,32 @@ TEST(PhysTriggers, EventsAreSortedByTriggerThenOther) {
     EXPECT_EQ(got, want);
 }
 
+// A body that is no trigger looks for its pairs among all triggers at once, four boxes at
+// a time: every one of them is found where it is, also after others left the list.
+TEST(PhysTriggers, EachOfManyTriggersIsFoundAtItsOwnPlace) {
+    PhysicsWorld w;
+    std::vector<BodyId> zones;
+    for (int i = 0; i < 10; ++i) {
+        BodyDesc z = boxDesc({float(i) * 3, 1, 0}, {1, 2, 1});
+        z.isTrigger = true;
+        zones.push_back(w.add(z));
+    }
+    BodyId c = w.add(characterDesc({-10, 0, 0}));
+    events(w);
+    auto visit = [&](int i) {
+        w.setPose(c, {float(i) * 3, 0, 0}, {});
+        std::vector<BodyId> found;
+        for (const Ev& e : events(w))
+            if (e.phase != Exit) found.push_back(e.trigger);
+        return found;
+    };
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(visit(i), std::vector<BodyId>{zones[size_t(i)]}) << "zone " << i;
+    w.remove(zones[0]);
+    w.setEnabled(zones[4], false);
+    for (int i : {0, 4}) EXPECT_EQ(visit(i), std::vector<BodyId>{}) << "gone zone " << i;
+    for (int i : {1, 5, 8, 9}) EXPECT_EQ(visit(i), std::vector<BodyId>{zones[size_t(i)]}) << "zone " << i;
+}
+
 TEST(PhysTriggers, IgnoredPairsStillFire) {
     PhysicsWorld w;
     BodyDesc z = boxDesc({0, 0, 0}, {3, 3, 3});
@@ -222,6 +250,54 @@ TEST(PhysRigid, KinematicAndGravityFreeBodies) {
     std::vector<BodyId> out;
     w.overlapSphere({10, 5, 2}, 0.1f, out);
     EXPECT_EQ(out, std::vector<BodyId>{floating});
+}
+
+// A body at rest on the floor and a trigger lying still are not tested again while
+// nothing moves; a change of the other shape (a kinematic box moving, growing) is seen at
+// once. Each box starts where the bounding boxes overlap but the shapes do not touch, so
+// the question has been asked, and answered "no", before the box changes.
+TEST(PhysRigid, BodiesAtRestAnswerToEveryChangeOfWhatTheyTouch) {
+    const struct {
+        const char* name;
+        std::function<void(PhysicsWorld&, BodyId)> change;
+    } cases[] = {
+        {"moves in",
+         [](PhysicsWorld& w, BodyId box) {
+             w.setPose(box, w.position(box) + Vec3{0.1f, -0.1f, 0}, {});
+         }},
+        {"grows",
+         [](PhysicsWorld& w, BodyId box) {
+             w.setShape(box, boxDesc({}, {1.3f, 1.3f, 1.3f}).shape);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhysicsWorld w;
+        BodyId floor = w.add(boxDesc({0, -0.5f, 0}, {20, 1, 20}));
+        // A body pushed out of what presses into it, and a trigger (kinematic: never pushed).
+        BodyId body = w.add(sphereDesc({0, 0.5f, 0}, 0.5f, BodyKind::Rigid));
+        w.rigid(body).useGravity = false;
+        BodyDesc zone = sphereDesc({0, 0.5f, 5}, 0.5f, BodyKind::Rigid);
+        zone.isTrigger = true;
+        BodyId trigger = w.add(zone);
+        w.rigid(trigger).isKinematic = true;
+        BodyId boxes[] = {w.add(boxDesc({-0.9f, 1.4f, 0}, {1, 1, 1}, BodyKind::Kinematic)),
+                          w.add(boxDesc({-0.9f, 1.4f, 5}, {1, 1, 1}, BodyKind::Kinematic))};
+        auto settle = [&](int steps) {
+            std::vector<Ev> last;
+            for (int i = 0; i < steps; ++i) {
+                w.step(1.f / 50);
+                last = events(w);
+            }
+            return last;
+        };
+        EXPECT_EQ(settle(20), (V{{trigger, floor, Stay}}));
+        EXPECT_EQ(w.position(body), (Vec3{0, 0.5f, 0})) << "resting exactly on the floor moves nothing";
+
+        for (BodyId box : boxes) c.change(w, box);  // a corner of each box now inside its sphere
+        EXPECT_EQ(settle(1), (V{{trigger, floor, Stay}, {trigger, boxes[1], Enter}}));
+        EXPECT_GT(w.position(body).x, 0.01f) << "pushed out of the kinematic box";
+    }
 }
 
 }  // namespace

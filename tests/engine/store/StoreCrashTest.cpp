@@ -73,10 +73,11 @@ struct Progress {
 // `plan` armed once the stores are open. After a failed save, `afterFailure` looks at the
 // disk and the save is tried once more, which must succeed. Stops when the process does.
 Progress play(SimulatedDisk& disk, SimulatedDisk::Plan plan,
-              const std::function<void(const Progress&)>& afterFailure = {}) {
+              const std::function<void(const Progress&)>& afterFailure = {},
+              Durability durability = Durability::Durable) {
     LogCapture quiet;
-    PrefsStore prefs(kPrefs, disk);
-    FundsStore funds(kFunds, 0, disk);
+    PrefsStore prefs(kPrefs, disk, durability);
+    FundsStore funds(kFunds, 0, disk, durability);
     Progress run{{prefsState(prefs)}, {fundsState(funds)}};
     disk.arm(plan);
     auto save = [&](auto& store, Committed& committed, json state) {
@@ -157,6 +158,31 @@ TEST(StoreCrashTest, AFailureAtEveryCallOfASaveKeepsTheLastCommittedStateAndTheR
     }
     std::printf("failing calls tried %d\n", failPoints);
     EXPECT_GT(failPoints, 60);
+}
+
+// A data folder that goes at the end of the run: no sync at all (a plan that fails the
+// first one never strikes), and the renames are the durable ones, so a killed process
+// still leaves a committed state at every call; only a power cut is not provided for.
+TEST(StoreCrashTest, TemporaryStoresSyncNothingAndAKillAtEveryCallStillLeavesACommittedState) {
+    {
+        SimulatedDisk disk;
+        const Progress run = play(disk, {.failNamed = "sync"}, {}, Durability::Temporary);
+        EXPECT_EQ(disk.struck(), "");
+        EXPECT_EQ(problemsAfterRestart(disk.afterKill(), run), "");
+        SimulatedDisk durable;
+        play(durable, {.failNamed = "sync"});
+        EXPECT_EQ(durable.struck(), "sync");
+    }
+    int stopPoints = 0;
+    for (int call = 0;; ++call) {
+        SimulatedDisk disk;
+        const Progress run = play(disk, {.stopAt = call}, {}, Durability::Temporary);
+        if (!disk.stopped()) break;
+        ++stopPoints;
+        EXPECT_EQ(problemsAfterRestart(disk.afterKill(), run), "")
+            << "stopped at call " << call << " (" << disk.struck() << ")";
+    }
+    EXPECT_GT(stopPoints, 40);
 }
 
 }  // namespace

@@ -191,8 +191,9 @@ protected:
     // PROWL_UPDATE_SHOTS=1 refreshes the README's pictures in docs/shots/.
     static void readmeShot(const desk::Capture& c, const std::string& name) {
         const char* update = std::getenv("PROWL_UPDATE_SHOTS");
-        if (update && std::string(update) == "1")
+        if (update && std::string(update) == "1") {
             EXPECT_TRUE(desk::DesktopApp::writePng(half(c), "docs/shots/" + name));
+        }
     }
 
     void pointerAway() { mouse(SDL_MOUSEMOTION, {2, static_cast<float>(app->drawableHeight() - 2)}); }

@@ -14,6 +14,7 @@
 #include "app/desktop/WorldRenderer.h"
 #include "app/render/Gl.h"
 #include "engine/components/Camera.h"
+#include "engine/components/Physics.h"
 #include "engine/components/Rendering.h"
 #include "engine/core/Statics.h"
 
@@ -44,6 +45,13 @@ void buildWorld(eng::World& w) {
         {eng::ShapePart::Kind::Capsule, {0, 1.2f, 0}, {0.8f, 2, 0.8f}, {0, 0, 90}, {0.2f, 0.8f, 0.3f, 1}, "tail"},
         {eng::ShapePart::Kind::Sphere, {2, 0.5f, 0}, {1, 1, 1}, {}, {0.9f, 0.9f, 0.2f, 0.5f}, "glass"},
     };
+    // A blob shadow, a two-sided mesh and a hill far enough to be in the fog.
+    thing.addComponent<eng::CharacterController>();
+    auto& pond = w.createObject("Pond");
+    pond.transform().setPosition({-2.5f, -0.4f, -2});
+    pond.addComponent<eng::MeshFilter>().sharedMesh = std::make_shared<eng::Mesh>(eng::Mesh::makeGrid(3, 3, 0.5f));
+    w.createObject("Hill").addComponent<eng::PrimitiveShape>().parts = {
+        {eng::ShapePart::Kind::Box, {0, 20, 500}, {300, 60, 10}, {}, {0.3f, 0.5f, 0.2f, 1}, "hill"}};
 }
 
 Frame drawIn(bool es) {
