@@ -243,7 +243,7 @@ void JournalRecorder::start(eng::World& w, int64_t frame, const std::function<js
     mission_ = header.value("mission", 0);
     if (file_.empty()) return;
     std::string error;
-    writer_ = eng::JournalFile::Writer::create(ops_, file_, header_, {}, error);
+    writer_ = eng::JournalFile::Writer::create(ops_, file_, header_, {}, error, settings_.durability);
     if (!writer_) {
         ++writeErrors_;
         eng::Log::error("journal: cannot start " + file_.string() + ": " + error +
@@ -272,7 +272,7 @@ bool JournalRecorder::resume(const eng::World& w, const JournalData& data, std::
     lastFrame_ = data.endFrame;
     mission_ = data.mission;
     if (file_.empty()) return true;
-    writer_ = eng::JournalFile::Writer::create(ops_, file_, header_, records_, error);
+    writer_ = eng::JournalFile::Writer::create(ops_, file_, header_, records_, error, settings_.durability);
     if (!writer_) ++writeErrors_;
     return writer_ != nullptr;
 }

@@ -68,8 +68,9 @@ bool isLevel(const eng::World& w);
 struct JournalSettings {
     std::string contentVersion;
     uint64_t seed = 1;
-    float fixedDt = 0;                               // 0: every frame's time is written (@dt)
-    nlohmann::json host = nlohmann::json::object();  // SimulatedHost::Config as data
+    float fixedDt = 0;                                      // 0: every frame's time is written (@dt)
+    nlohmann::json host = nlohmann::json::object();         // SimulatedHost::Config as data
+    eng::Durability durability = eng::Durability::Durable;  // Temporary: a folder removed after the run
 };
 
 // A journal as it was written: header and chunk payloads.

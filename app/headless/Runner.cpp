@@ -65,8 +65,9 @@ int runProwl(const std::vector<std::string>& args, std::ostream& out, std::ostre
         return kExitDataFolder;
     }
     eng::DataDir::set(data);
-    // The runner's own folder goes when the run ends: its saves skip the syncs.
-    eng::openStores(data, 0, tempData ? eng::Durability::Temporary : eng::Durability::Durable);
+    // The runner's own folder goes when the run ends: its saves and its journal skip the syncs.
+    const eng::Durability durability = tempData ? eng::Durability::Temporary : eng::Durability::Durable;
+    eng::openStores(data, 0, durability);
     seedStores(opt);
     // The game's own chatter stays in the log; the console shows problems.
     eng::Log::setEcho(eng::LogLevel::Warning);
@@ -75,7 +76,7 @@ int runProwl(const std::vector<std::string>& args, std::ostream& out, std::ostre
     {
         auto wallStart = std::chrono::steady_clock::now();
         auto made = std::make_unique<Session>(opt);
-        made->keepJournal(data / kJournalFileName);
+        made->keepJournal(data / kJournalFileName, eng::systemFileOps(), durability);
         bool started = made->start(error);
         const std::string refused = made->resumeRefused();
         if (!started && !refused.empty()) {
@@ -83,7 +84,7 @@ int runProwl(const std::vector<std::string>& args, std::ostream& out, std::ostre
             err << "prowl: " << refused << "; starting as usual\n";
             made.reset();
             made = std::make_unique<Session>(opt);
-            made->keepJournal(data / kJournalFileName);
+            made->keepJournal(data / kJournalFileName, eng::systemFileOps(), durability);
             started = made->start(error);
         }
         Session& session = *made;

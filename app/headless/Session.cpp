@@ -153,9 +153,10 @@ void Session::installHost(const eng::SimulatedHost::Config& config) {
     host_ = &logs_.installHost(std::make_unique<eng::SimulatedHost>(config));
 }
 
-void Session::keepJournal(std::filesystem::path file, eng::FileOps& ops) {
+void Session::keepJournal(std::filesystem::path file, eng::FileOps& ops, eng::Durability durability) {
     journalFile_ = std::move(file);
     journalOps_ = &ops;
+    journalDurability_ = durability;
 }
 
 bool Session::start(std::string& error) {
@@ -215,6 +216,7 @@ bool Session::start(std::string& error) {
     journal.contentVersion = contentVersion_ = contentVersion(c.root());
     journal.seed = opt_.seed;
     journal.fixedDt = opt_.dt;
+    journal.durability = journalDurability_;
     const eng::SimulatedHost::Config& host = simulatedHost()->config();
     journal.host = {{"channel", host.channel},
                     {"videoDelay", host.videoDelay},
@@ -308,28 +310,35 @@ bool Session::resume(const JournalData& data, bool tornTail, std::string& error)
     const auto wallStart = std::chrono::steady_clock::now();
     const nlohmann::json& header = data.header;
     if (!header.at("dt").is_null()) opt_.dt = header.at("dt").get<float>();
-    const nlohmann::json& fe = header.value("frontEnd", nlohmann::json::object());
-    kills_ = fe.value("kills", 0);
-    missionsWon_ = fe.value("missionsWon", 0);
-    mission_ = fe.value("mission", 0);
-    lvlScore_ = fe.value("lvlScore", 0);
-    levelAtWin_ = fe.value("levelAtWin", 0);
-    outcome_ = fe.value("outcome", std::string("running"));
-    nextProgress_ = fe.value("nextProgress", 10.0);
-    lastCoins_ = fe.value("lastCoins", 0);
-    coinsEarned_ = fe.value("coinsEarned", int64_t(0));
-    coinsSpent_ = fe.value("coinsSpent", int64_t(0));
-    playerKills_ = fe.value("playerKills", 0);
-    lastKills_ = fe.value("lastKills", 0);
-    lastPlayerKills_ = fe.value("lastPlayerKills", 0);
-    missionStart_ = fe.value("missionStart", 0.0);
-    missionTable_.clear();
-    for (const nlohmann::json& r : fe.value("missionTable", nlohmann::json::array()))
-        if (r.is_array() && r.size() == 5)
-            missionTable_.push_back(
-                {r[0].get<int>(), r[1].get<std::string>(), r[2].get<int>(), r[3].get<int>(), r[4].get<double>()});
-    adoptController_ = fe.value("controllerSeen", false) && !missionTable_.empty();
-    death_.setState(fe.value("death", nlohmann::json::object()));
+    // The front end's own tallies at the level's start; a journal whose figures are not
+    // the ones written is refused like any other damage.
+    try {
+        const nlohmann::json& fe = header.value("frontEnd", nlohmann::json::object());
+        kills_ = fe.value("kills", 0);
+        missionsWon_ = fe.value("missionsWon", 0);
+        mission_ = fe.value("mission", 0);
+        lvlScore_ = fe.value("lvlScore", 0);
+        levelAtWin_ = fe.value("levelAtWin", 0);
+        outcome_ = fe.value("outcome", std::string("running"));
+        nextProgress_ = fe.value("nextProgress", 10.0);
+        lastCoins_ = fe.value("lastCoins", 0);
+        coinsEarned_ = fe.value("coinsEarned", int64_t(0));
+        coinsSpent_ = fe.value("coinsSpent", int64_t(0));
+        playerKills_ = fe.value("playerKills", 0);
+        lastKills_ = fe.value("lastKills", 0);
+        lastPlayerKills_ = fe.value("lastPlayerKills", 0);
+        missionStart_ = fe.value("missionStart", 0.0);
+        missionTable_.clear();
+        for (const nlohmann::json& r : fe.value("missionTable", nlohmann::json::array()))
+            if (r.is_array() && r.size() == 5)
+                missionTable_.push_back(
+                    {r[0].get<int>(), r[1].get<std::string>(), r[2].get<int>(), r[3].get<int>(), r[4].get<double>()});
+        adoptController_ = fe.value("controllerSeen", false) && !missionTable_.empty();
+        death_.setState(fe.value("death", nlohmann::json::object()));
+    } catch (const nlohmann::json::exception& e) {
+        error = std::string("its front end's figures are unusable (") + e.what() + ")";
+        return false;
+    }
     frames_ = data.startFrame;
     const int64_t total = std::max<int64_t>(1, data.endFrame - data.startFrame);
     int shownTenth = -1;

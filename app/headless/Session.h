@@ -79,8 +79,10 @@ public:
     ~Session();
 
     // Keeps the level journal in this file (the data folder's); without it the journal is
-    // kept in memory only (death replays). Before start().
-    void keepJournal(std::filesystem::path file, eng::FileOps& ops = eng::systemFileOps());
+    // kept in memory only (death replays). Temporary for a folder removed after the run: the
+    // same writes without the syncs. Before start().
+    void keepJournal(std::filesystem::path file, eng::FileOps& ops = eng::systemFileOps(),
+                     eng::Durability durability = eng::Durability::Durable);
 
     // Loads the content and the first scene; false with a message when the data is bad, or
     // when the input script, watch list or a file to write is (then inputRefused()).
@@ -146,6 +148,7 @@ private:
     Trace tracer_;
     std::filesystem::path journalFile_;
     eng::FileOps* journalOps_ = &eng::systemFileOps();
+    eng::Durability journalDurability_ = eng::Durability::Durable;
     std::unique_ptr<JournalRecorder> journal_;
     std::string contentVersion_;
     bool resumeAsked_ = false;

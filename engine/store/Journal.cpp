@@ -54,8 +54,8 @@ std::string JournalFile::frame(std::string_view payload) {
     return out;
 }
 
-JournalFile::Writer::Writer(FileOps& ops, fs::path file, int fd, std::uint64_t size)
-    : ops_(ops), file_(std::move(file)), fd_(fd), size_(size) {}
+JournalFile::Writer::Writer(FileOps& ops, fs::path file, int fd, std::uint64_t size, Durability durability)
+    : ops_(ops), file_(std::move(file)), fd_(fd), size_(size), durability_(durability) {}
 
 JournalFile::Writer::~Writer() { closeFile(); }
 
@@ -67,7 +67,7 @@ void JournalFile::Writer::closeFile() {
 std::unique_ptr<JournalFile::Writer> JournalFile::Writer::create(FileOps& ops, const fs::path& file,
                                                                  std::string_view header,
                                                                  const std::vector<std::string>& records,
-                                                                 std::string& error) {
+                                                                 std::string& error, Durability durability) {
     std::string bytes(magic());
     for (std::string_view r : records) {
         if (r.empty()) {
@@ -90,13 +90,13 @@ std::unique_ptr<JournalFile::Writer> JournalFile::Writer::create(FileOps& ops, c
     // A journal that is in place but whose folder could not be synced is still the one to
     // append to: it is only less certain to survive a power cut, and the next sync helps.
     std::string folderError;
-    if (!JsonFile::writeBytesAtomic(ops, file, bytes, nullptr, folderError, &fd)) {
+    if (!JsonFile::writeBytesAtomic(ops, file, bytes, nullptr, folderError, &fd, durability)) {
         if (fd < 0) {
             error = folderError;
             return nullptr;
         }
     }
-    return std::unique_ptr<Writer>(new Writer(ops, file, fd, bytes.size()));
+    return std::unique_ptr<Writer>(new Writer(ops, file, fd, bytes.size(), durability));
 }
 
 bool JournalFile::Writer::append(std::string_view payload, std::string& error) {
@@ -114,7 +114,7 @@ bool JournalFile::Writer::append(std::string_view payload, std::string& error) {
     }
     const std::string bytes = frame(payload);
     int rc = writeAll(ops_, fd_, bytes);
-    if (rc == 0) rc = ops_.sync(fd_);
+    if (rc == 0 && durability_ == Durability::Durable) rc = ops_.sync(fd_);
     if (rc < 0) {
         failed_ = true;
         error = describeError("appending to " + file_.string(), rc);
@@ -132,7 +132,7 @@ bool JournalFile::Writer::remove(std::string& error) {
         error = describeError("removing " + file_.string(), rc);
         return false;
     }
-    return JsonFile::syncFolderOf(ops_, file_, error);
+    return durability_ == Durability::Temporary || JsonFile::syncFolderOf(ops_, file_, error);
 }
 
 JournalFile::Read JournalFile::read(FileOps& ops, const fs::path& file) {

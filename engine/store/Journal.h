@@ -36,9 +36,12 @@ public:
     class Writer {
     public:
         // Replaces `file` by a journal holding `header` and then `records` (synced, put in
-        // place atomically) and keeps it open for appending. Null with `error` set.
+        // place atomically) and keeps it open for appending. Null with `error` set. A
+        // Temporary journal (in a data folder removed when the run ends) makes the same
+        // writes in the same order without the syncs.
         static std::unique_ptr<Writer> create(FileOps& ops, const std::filesystem::path& file, std::string_view header,
-                                              const std::vector<std::string>& records, std::string& error);
+                                              const std::vector<std::string>& records, std::string& error,
+                                              Durability durability = Durability::Durable);
         ~Writer();
         Writer(const Writer&) = delete;
         Writer& operator=(const Writer&) = delete;
@@ -55,13 +58,14 @@ public:
         const std::filesystem::path& file() const { return file_; }
 
     private:
-        Writer(FileOps& ops, std::filesystem::path file, int fd, std::uint64_t size);
+        Writer(FileOps& ops, std::filesystem::path file, int fd, std::uint64_t size, Durability durability);
         void closeFile();
 
         FileOps& ops_;
         std::filesystem::path file_;
         int fd_;
         std::uint64_t size_;
+        Durability durability_;
         bool failed_ = false;
     };
 

@@ -16,6 +16,7 @@
 #include "engine/log/Log.h"
 #include "engine/store/Journal.h"
 #include "engine/store/Stores.h"
+#include "tests/engine/store/TempDir.h"
 
 namespace prowl::headless {
 namespace {
@@ -218,6 +219,47 @@ TEST(LevelJournalTest, TheBotTakesTheMainMenusResume) {
     EXPECT_EQ(s.resumedAt(), stoppedAt);
     EXPECT_EQ(s.summary(0)["stateHash"], stopped["stateHash"]);
     eng::closeStores();
+}
+
+// A journal whose checks pass but whose front-end figures are not of the kinds written is
+// refused and set aside like any damage, the saved progress as it was.
+TEST(LevelJournalTest, AJournalWithUnusableFrontEndFiguresIsRefusedNotCrashedOn) {
+    Folder dir;
+    const fs::path journal = dir / kJournalFileName;
+    writeWalkIntoTheBog(dir / "bog.txt");
+    {
+        eng::openStores(dir.path(), 0);
+        Options o = bogRun(dir / "bog.txt");
+        o.maxSeconds = 6;
+        seedStores(o);
+        Session s(o);
+        s.keepJournal(journal);
+        std::string error;
+        ASSERT_TRUE(s.start(error)) << error;
+        s.run();
+        eng::closeStores();
+    }
+    eng::JournalFile::Read written = eng::JournalFile::read(eng::systemFileOps(), journal);
+    ASSERT_EQ(written.status, eng::JournalFile::Status::Ok) << written.problem;
+    json h = json::parse(written.header);
+    ASSERT_TRUE(h.contains("frontEnd"));
+    h["frontEnd"]["missionTable"] = json::array({json::array({1, "running", "many", 0, 0})});
+    std::string error;
+    ASSERT_TRUE(eng::JournalFile::Writer::create(eng::systemFileOps(), journal, h.dump(), written.records, error));
+    const std::string prefsBefore = eng::readText(dir / "prefs.json");
+
+    eng::openStores(dir.path(), 0);
+    Options o;
+    o.quiet = true;
+    o.resume = true;
+    Session s(o);
+    s.keepJournal(journal);
+    EXPECT_FALSE(s.start(error));
+    EXPECT_NE(s.resumeRefused().find("front end's figures are unusable"), std::string::npos) << s.resumeRefused();
+    eng::closeStores();
+    EXPECT_FALSE(fs::exists(journal));
+    EXPECT_TRUE(fs::exists(dir / (std::string(kJournalFileName) + ".refused")));
+    EXPECT_EQ(eng::readText(dir / "prefs.json"), prefsBefore);
 }
 
 }  // namespace

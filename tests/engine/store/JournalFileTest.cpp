@@ -150,5 +150,47 @@ TEST(JournalFileTest, AStopOrPowerCutAtEveryCallLeavesEveryAcknowledgedRecord) {
     EXPECT_EQ(stopPoints, 7 + 5 * 2);  // every call of the create and of five appends
 }
 
+// A journal in a folder that goes at the end of the run syncs nothing, and a process killed
+// at any of its calls still leaves every record it acknowledged; only a power cut, which
+// such a folder does not outlive anyway, is not provided for.
+TEST(JournalFileTest, ATemporaryJournalSyncsNothingAndAKillAtEveryCallKeepsItsRecords) {
+    auto play = [](SimulatedDisk& disk, std::optional<size_t>& acknowledged) {
+        std::string error;
+        auto w = JournalFile::Writer::create(disk, kFile, "header", {recordText(0)}, error, Durability::Temporary);
+        if (!w) return;
+        acknowledged = 1;
+        for (int i = 1; i < 6 && w->append(recordText(i), error); ++i) acknowledged = i + 1;
+        if (acknowledged == 6u) w->remove(error);
+    };
+    {
+        SimulatedDisk disk;
+        disk.arm({.failNamed = "sync"});
+        std::optional<size_t> acknowledged;
+        play(disk, acknowledged);
+        EXPECT_EQ(disk.struck(), "");
+        EXPECT_EQ(acknowledged, 6u);
+    }
+    int stopPoints = 0;
+    for (int call = 0;; ++call) {
+        SimulatedDisk disk;
+        disk.arm({.stopAt = call});
+        std::optional<size_t> acknowledged;
+        play(disk, acknowledged);
+        if (!disk.stopped()) break;
+        ++stopPoints;
+        SCOPED_TRACE("stopped at call " + std::to_string(call) + " (" + disk.struck() + ")");
+        SimulatedDisk restarted = disk.afterKill();
+        JournalFile::Read r = JournalFile::read(restarted, kFile);
+        if (r.status == JournalFile::Status::Absent) {
+            EXPECT_TRUE(!acknowledged || acknowledged == 6u) << "a journal it had made is gone";
+            continue;
+        }
+        ASSERT_EQ(r.status, JournalFile::Status::Ok) << r.problem;
+        ASSERT_GE(r.records.size(), acknowledged.value_or(0));
+        for (size_t k = 0; k < r.records.size(); ++k) EXPECT_EQ(r.records[k], recordText(static_cast<int>(k)));
+    }
+    EXPECT_GT(stopPoints, 5);
+}
+
 }  // namespace
 }  // namespace eng
