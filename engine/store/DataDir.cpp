@@ -109,12 +109,21 @@ bool emptyFolder(int fd, const fs::path& shown, int depth, std::string& error) {
     return ok;
 }
 
+// Where a throwaway folder goes: $TMPDIR when it is set; otherwise memory (/dev/shm) where
+// the system offers it, since nothing in it outlives the run and a disk's file system may
+// flush on every replacing rename; the system's temporary folder last.
+fs::path temporaryBase() {
+    if (const char* dir = std::getenv("TMPDIR"); dir && *dir) return dir;
+    if (::access("/dev/shm", W_OK | X_OK) == 0) return "/dev/shm";
+    std::error_code ec;
+    fs::path base = fs::temp_directory_path(ec);
+    return ec ? fs::path("/tmp") : base;
+}
+
 }  // namespace
 
 fs::path DataDir::makeTemporary(const std::string& prefix, std::string& error) {
-    std::error_code ec;
-    fs::path base = fs::temp_directory_path(ec);
-    if (ec) base = "/tmp";
+    const fs::path base = temporaryBase();
     std::string pattern = (base / (prefix + "XXXXXX")).string();
     if (!::mkdtemp(pattern.data())) {
         error = failure("cannot make a temporary folder in", base);
