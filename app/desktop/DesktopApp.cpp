@@ -21,6 +21,7 @@
 #include "engine/components/Camera.h"
 #include "engine/components/Physics.h"
 #include "engine/components/Rendering.h"
+#include "engine/core/Statics.h"
 #include "engine/data/SceneLoader.h"
 #include "engine/gui/Gui.h"
 #include "engine/host/SimulatedHost.h"
@@ -30,6 +31,8 @@
 #include "engine/store/DataLock.h"
 #include "engine/store/Stores.h"
 #include "engine/ui/UI.h"
+#include "level/gameplay.h"
+#include "menus/ResumeOffer.h"
 #include "menus/guimenu.h"
 
 namespace desk {
@@ -110,19 +113,23 @@ bool DesktopApp::boot(std::string& error) {
     if (!logs_.open(opt_, stamp, error)) return false;
     eng::SimulatedHost::Config cfg;
     cfg.channel = opt_.channel;
-    auto host = std::make_unique<eng::SimulatedHost>(cfg);
-    overlay_.attach(*host, opt_.videoSeconds, opt_.showInterstitials);
-    logs_.installHost(std::move(host));
-    prowl::guimenu::onQuit = [this] { requestQuit(); };
+    installHost(cfg);
+    // The game hears of a video's end at its next frame; the journal keeps it for that frame.
+    overlay_.onAnswer = [this](const std::string& id, bool complete) {
+        fed_ << "@host " << gameFrames_ + 1 << (complete ? " complete " : " cancel ") << id << '\n';
+    };
+    installHooks();
 
-    uint64_t seed =
-        opt_.seed ? opt_.seed : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    eng::Random::global().setSeed(seed);
+    seed_ = opt_.seed ? opt_.seed : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    eng::Random::global().setSeed(seed_);
 
     pad_.visible = opt_.showPad;
     touchControls_ = opt_.touchControls;
     world_ = std::make_unique<eng::World>();
     eng::installEngineSystems(*world_);
+    feed_ = std::make_unique<prowl::headless::InputFeed>(*world_);
+    feed_->setRecording(&fed_);
+    input_.feedThrough(feed_.get());
     if (!bootContent(error)) return false;
     SDL_GL_GetDrawableSize(window_, &drawW_, &drawH_);
     fit_ = fitCanvas(drawW_, drawH_);
@@ -141,13 +148,207 @@ bool DesktopApp::bootContent(std::string& error) {
         return false;
     }
     c.install(*world_);
+    namespace hl = prowl::headless;
+    contentVersion_ = hl::contentVersion(c.root());
+    hl::JournalSettings settings;
+    settings.contentVersion = contentVersion_;
+    settings.seed = seed_;
+    settings.fixedDt = opt_.dt;
+    const eng::SimulatedHost::Config& host = hl::simulatedHost()->config();
+    settings.host = {{"channel", host.channel},
+                     {"videoDelay", host.videoDelay},
+                     {"videosComplete", host.videosComplete},
+                     {"manualVideos", host.manualVideos}};
+    journalFile_ = eng::DataDir::get() / hl::kJournalFileName;
+    journal_ = std::make_unique<hl::JournalRecorder>(journalFile_, settings);
+    journal_->attach(*world_);
     std::string first = opt_.start.empty() ? c.buildList().front() : opt_.start;
     std::string why;
     if (!world_->loadSceneNow(first, &why)) {
         error = "cannot load scene '" + first + "': " + why;
         return false;
     }
+    journal_->afterFrame(*world_, 0, *feed_, [this] { return nlohmann::json{{"death", death_.state()}}; });
+    feed_->beginFrame(1, world_->time().unscaledTime);
+    openJournal();
     return true;
+}
+
+void DesktopApp::installHooks() {
+    prowl::guimenu::onQuit = [this] { requestQuit(); };
+    prowl::ResumeOffer::onResume = [this] { resumeAsked_ = true; };
+}
+
+void DesktopApp::installHost(const eng::SimulatedHost::Config& config) {
+    auto host = std::make_unique<eng::SimulatedHost>(config);
+    overlay_.attach(*host, opt_.videoSeconds, opt_.showInterstitials);
+    logs_.installHost(std::move(host));
+}
+
+void DesktopApp::notice(const std::string& text, double seconds) {
+    notice_ = text;
+    noticeUntil_ = world_->time().unscaledTime + seconds;
+}
+
+void DesktopApp::openJournal() {
+    namespace hl = prowl::headless;
+    hl::OpenJournal open = hl::readJournal(eng::systemFileOps(), journalFile_, contentVersion_);
+    if (open.status == hl::OpenJournal::Status::Refused) {
+        hl::setJournalAside(eng::systemFileOps(), journalFile_, open.reason);
+        notice("An unfinished mission cannot be resumed: " + open.reason, 10);
+        return;
+    }
+    if (open.status != hl::OpenJournal::Status::Usable) return;
+    if (opt_.resume) resumeAsked_ = true;
+    else prowl::ResumeOffer::offered = open.data.mission;
+}
+
+void DesktopApp::replaceWorld() {
+    releaseControl(false);
+    pressedWorld_ = false;
+    input_.releaseAll();
+    fed_.str({});
+    world_.reset();
+    eng::Statics::resetAll();
+    eng::touch().clear();
+    eng::keys().clear();
+    world_ = prowl::headless::newGameWorld();
+    feed_->setWorld(*world_);
+    journal_->attach(*world_);
+    installHooks();
+    death_ = {};
+    sceneId_ = -1;
+}
+
+void DesktopApp::showProgress(const std::string& title, double fraction) {
+    // A picture at most every 50 ms: the job runs at full speed in between.
+    const uint64_t now = SDL_GetTicks64();
+    if (fraction < 1 && now - lastProgress_ < 50) return;
+    lastProgress_ = now;
+    SDL_PumpEvents();
+    SDL_GL_GetDrawableSize(window_, &drawW_, &drawH_);
+    fit_ = fitCanvas(drawW_, drawH_);
+    glViewport(0, 0, drawW_, drawH_);
+    glClearColor(0.05f, 0.05f, 0.08f, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    uiPass_->begin(drawW_, drawH_);
+    uiPass_->drawProgress(title, static_cast<float>(fraction), drawW_, drawH_, fit_.scale);
+    uiPass_->end();
+    SDL_GL_SwapWindow(window_);
+}
+
+void DesktopApp::resumeJournal() {
+    namespace hl = prowl::headless;
+    resumeAsked_ = false;
+    hl::OpenJournal open = hl::readJournal(eng::systemFileOps(), journalFile_, contentVersion_);
+    std::string why = open.reason;
+    if (open.status == hl::OpenJournal::Status::None) return;
+    const std::string title = "Resuming mission " + std::to_string(open.data.mission);
+    bool resumed = false;
+    if (open.status == hl::OpenJournal::Status::Usable) {
+        // The rebuilt level talks to a host of its own, which the advert screens then serve.
+        overlay_.detach();
+        replaceWorld();
+        const hl::JournalData& data = open.data;
+        const double span = static_cast<double>(std::max<int64_t>(1, data.endFrame - data.startFrame));
+        death_.setState(data.header.value("frontEnd", nlohmann::json::object()).value("death", nlohmann::json()));
+        showProgress(title, 0);
+        resumed = hl::resumeLevel(
+            *world_, *feed_, *journal_, data, [this](const eng::SimulatedHost::Config& c) { installHost(c); },
+            [&](const hl::JournalReplay& replay) {
+                gameFrames_ = replay.frame();
+                fed_.str({});
+                death_.update(*world_, gameFrames_);
+                showProgress(title, static_cast<double>(replay.frame() - data.startFrame) / span);
+            },
+            why);
+    }
+    prowl::ResumeOffer::offered = 0;
+    if (resumed) {
+        gameFrames_ = open.data.endFrame;
+        feed_->beginFrame(gameFrames_ + 1, world_->time().unscaledTime);
+        heldAfterResume_ = true;
+        lastTick_ = SDL_GetPerformanceCounter();
+        return;
+    }
+    eng::Log::error("desktop: the journal " + journalFile_.string() + " is refused: " + why);
+    hl::setJournalAside(eng::systemFileOps(), journalFile_, why);
+    // Back to the start of the game, the saved progress as it was.
+    if (!hl::simulatedHost()) {
+        eng::SimulatedHost::Config cfg;
+        cfg.channel = opt_.channel;
+        installHost(cfg);
+    }
+    replaceWorld();
+    const std::string first = eng::content().buildList().front();
+    std::string error;
+    if (!world_->loadSceneNow(first, &error)) eng::Log::error("desktop: cannot load scene '" + first + "': " + error);
+    journal_->afterFrame(*world_, gameFrames_, *feed_);
+    feed_->beginFrame(gameFrames_ + 1, world_->time().unscaledTime);
+    notice("The unfinished mission could not be resumed: " + why, 10);
+}
+
+void DesktopApp::afterGameFrame() {
+    ++gameFrames_;
+    const std::string fed = fed_.str();
+    fed_.str({});
+    journal_->add(fed);
+    death_.update(*world_, gameFrames_);
+    journal_->afterFrame(*world_, gameFrames_, *feed_, [this] { return nlohmann::json{{"death", death_.state()}}; });
+    feed_->beginFrame(gameFrames_ + 1, world_->time().unscaledTime);
+    if (resumeAsked_) resumeJournal();
+}
+
+bool DesktopApp::watchOffered() const {
+    if (replay_ || !journal_ || !journal_->open() || death_.deathFrame() <= journal_->startFrame()) return false;
+    const prowl::gameplay* gp = prowl::gameplay::ins.get();
+    return gp && gp->fail && gp->fail->activeInHierarchy();
+}
+
+eng::Rect DesktopApp::watchButton() const {
+    // Under the failure panel, which stands in the middle of the canvas.
+    const float s = fit_.scale, w = 360 * s, h = 56 * s;
+    return {drawW_ * 0.5f - w * 0.5f, drawH_ * 0.5f + 255 * s, w, h};
+}
+
+void DesktopApp::startReplay() {
+    namespace hl = prowl::headless;
+    hl::JournalData data;
+    std::string error;
+    if (!hl::JournalData::parse(journal_->text(), data, error, gameFrames_)) {
+        notice("The replay cannot be made: " + error, 6);
+        return;
+    }
+    input_.releaseAll();
+    replay_ = std::make_unique<hl::DeathReplay>(std::move(data), death_.deathFrame());
+    const bool ready =
+        replay_->begin(error, [this](double fraction) { showProgress("Preparing the replay", fraction); });
+    if (!ready) {
+        replay_.reset();
+        notice("The replay cannot be made: " + error, 6);
+        return;
+    }
+    replayClock_ = 0;
+    lastTick_ = SDL_GetPerformanceCounter();
+}
+
+void DesktopApp::stopReplay() {
+    replay_.reset();  // the live game as it was
+    lastTick_ = SDL_GetPerformanceCounter();
+}
+
+void DesktopApp::replayStep(float real) {
+    // The replay keeps the pace it was played at.
+    replayClock_ += real;
+    std::string error;
+    for (int k = 0; k < 4 && replayClock_ >= replay_->dtOf(replay_->frame() + 1); ++k) {
+        replayClock_ -= replay_->dtOf(replay_->frame() + 1);
+        if (!replay_->next(error)) {
+            if (!error.empty()) eng::Log::warning("desktop: replay: " + error);
+            stopReplay();
+            return;
+        }
+    }
 }
 
 void DesktopApp::setFocus(bool focused) {
@@ -159,6 +360,7 @@ void DesktopApp::setFocus(bool focused) {
         pad_.active = -1;
         input_.setPadStick(0, 0);
         eng::flushStores();
+        if (journal_) journal_->flush(*world_, gameFrames_, *feed_);
     } else if (focused) {
         focusLost_ = false;
         lastTick_ = SDL_GetPerformanceCounter();
@@ -171,6 +373,20 @@ void DesktopApp::toggleFullscreen() {
 }
 
 void DesktopApp::handle(const SDL_Event& e) {
+    // A replay takes no input but what ends it: the live game it stands over is held, and
+    // the process-wide state (stores, input, statics) is the replay's while it plays.
+    if (replay_) {
+        if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) quit_ = true;
+        else if ((e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE) || e.type == SDL_MOUSEBUTTONDOWN)
+            stopReplay();
+        return;
+    }
+    // A resumed mission waits on its frame for the player to go on.
+    if (heldAfterResume_ && (e.type == SDL_KEYDOWN || e.type == SDL_MOUSEBUTTONDOWN)) {
+        heldAfterResume_ = false;
+        lastTick_ = SDL_GetPerformanceCounter();
+        return;
+    }
     int winW = 1, winH = 1;
     SDL_GetWindowSize(window_, &winW, &winH);
     const float sx = drawW_ > 0 ? float(drawW_) / std::max(winW, 1) : 1.f;
@@ -307,6 +523,13 @@ void DesktopApp::pointerDown(uint8_t button, eng::Vec2 p) {
     }
     if (focusLost_) return;
     nav_.hideRing();
+    if (button == SDL_BUTTON_LEFT && watchOffered()) {
+        eng::Rect r = watchButton();
+        if (p.x >= r.x && p.x < r.x + r.width && p.y >= r.y && p.y < r.y + r.height) {
+            startReplay();
+            return;
+        }
+    }
     if (button == SDL_BUTTON_LEFT && pad_.visible) {
         int h = pad_.hit(p);
         if (h >= 0) {
@@ -356,9 +579,11 @@ void DesktopApp::pointerUp(uint8_t button, eng::Vec2 p) {
     input_.worldPointer(button, false);
 }
 
+// Presses, releases and clicks reach the game through the feed, by object path, so the
+// level journal holds them.
 void DesktopApp::pressControl(eng::GameObject& control) {
     pressedUi_ = eng::Ref<eng::GameObject>(&control);
-    eng::ui::pointerDown(control);
+    feed_->apply({prowl::headless::InputEvent::Kind::PointerDown, prowl::headless::objectPath(control), 0});
 }
 
 void DesktopApp::releaseControl(bool click) {
@@ -366,19 +591,20 @@ void DesktopApp::releaseControl(bool click) {
     pressedUi_ = {};
     uiKey_ = 0;
     if (!target) return;
-    eng::ui::pointerUp(*target);
-    if (!click) return;
-    if (eng::Button* b = buttonAbove(target)) clickButton(*b);
+    eng::Button* b = click ? buttonAbove(target) : nullptr;
+    feed_->apply({prowl::headless::InputEvent::Kind::PointerUp, prowl::headless::objectPath(*target), 0});
+    if (b) clickButton(*b);
 }
 
 void DesktopApp::clickButton(eng::Button& b) {
+    using Kind = prowl::headless::InputEvent::Kind;
     if (b.interactable && b.gameObject().activeInHierarchy() && paysUnwatchedVideo(b)) {
-        overlay_.showVideo([ref = eng::Ref<eng::GameObject>(&b.gameObject())] {
-            if (eng::GameObject* o = ref.get()) eng::ui::click(*o);
+        overlay_.showVideo([this, ref = eng::Ref<eng::GameObject>(&b.gameObject())] {
+            if (eng::GameObject* o = ref.get()) feed_->apply({Kind::Click, prowl::headless::objectPath(*o), 0});
         });
         return;
     }
-    eng::ui::click(b.gameObject());
+    feed_->apply({Kind::Click, prowl::headless::objectPath(b.gameObject()), 0});
 }
 
 bool DesktopApp::menuMode() const {
@@ -454,13 +680,17 @@ bool DesktopApp::step() {
 
     float gameMs = 0;
     if (overlay_.active()) overlay_.update(opt_.dt > 0 ? opt_.dt : real);
-    if (!focusLost_ && !overlay_.active()) {
+    if (replay_) {
+        replayStep(opt_.dt > 0 ? opt_.dt : real);
+    } else if (!focusLost_ && !overlay_.active() && !heldAfterResume_) {
         float dt = opt_.dt > 0 ? opt_.dt : std::clamp(real, 0.001f, 0.1f);
         input_.applyFrame(dt);
         eng::screen::setSize(drawW_, drawH_);
+        journal_->beforeFrame(gameFrames_ + 1, dt);
         auto g0 = clock::now();
         world_->frame(dt);
         gameMs = std::chrono::duration<float, std::milli>(clock::now() - g0).count();
+        afterGameFrame();
     }
     if (world_->activeScene().id != sceneId_) {
         sceneId_ = world_->activeScene().id;
@@ -470,8 +700,9 @@ bool DesktopApp::step() {
         nav_.clear();
         fight_.clear();
     }
-    collectUi(*world_, fit_, ui_, touchControls_);
-    if (menuMode()) fight_.clear();
+    eng::World& shown = replay_ ? replay_->world() : *world_;
+    collectUi(shown, fit_, ui_, touchControls_);
+    if (menuMode() || replay_) fight_.clear();
     else fight_.update(*world_, ui_, drawW_, drawH_, fit_.scale, opt_.dt > 0 ? opt_.dt : real);
     pathView_.reset();
     if (opt_.cameraPath == "orbit")
@@ -506,7 +737,8 @@ bool DesktopApp::step() {
 }
 
 void DesktopApp::draw() {
-    renderer_->render(*world_, drawW_, drawH_, pathView_ ? &*pathView_ : nullptr);
+    renderer_->render(replay_ ? replay_->world() : *world_, drawW_, drawH_,
+                      pathView_ && !replay_ ? &*pathView_ : nullptr);
     uiPass_->begin(drawW_, drawH_);
     const eng::GameObject* hovered = nullptr;
     if (eng::GameObject* h = hitTest(ui_, pointer_)) hovered = buttonAbove(h) ? &buttonAbove(h)->gameObject() : nullptr;
@@ -518,9 +750,25 @@ void DesktopApp::draw() {
     uiPass_->drawGui(eng::gui::drawList(), &fight_, fit_.scale);
     if (eng::Rect r; nav_.ring(ui_, r)) uiPass_->drawFocusRing(r, fit_.scale);
     uiPass_->drawPad(pad_);
+    if (replay_)
+        uiPass_->drawNotice("Replay: the last " +
+                                std::to_string(static_cast<int>(prowl::headless::DeathReplay::kSeconds)) +
+                                " s before the death. Click or Esc to go back.",
+                            drawW_, drawH_, fit_.scale);
+    else if (!notice_.empty() && world_->time().unscaledTime < noticeUntil_)
+        uiPass_->drawNotice(notice_, drawW_, drawH_, fit_.scale);
+    if (watchOffered()) {
+        eng::Rect r = watchButton();
+        bool over = pointer_.x >= r.x && pointer_.x < r.x + r.width && pointer_.y >= r.y && pointer_.y < r.y + r.height;
+        uiPass_->drawButton(r, "Watch how it happened", over, fit_.scale);
+    }
     if (overlay_.active()) uiPass_->drawOverlay(overlay_, drawW_, drawH_, fit_.scale);
     if (help_) uiPass_->drawHelp(drawW_, drawH_, fit_.scale);
     if (focusLost_) uiPass_->drawPaused(drawW_, drawH_, fit_.scale);
+    else if (heldAfterResume_)
+        uiPass_->drawPaused(drawW_, drawH_, fit_.scale,
+                            "Mission " + std::to_string(journal_ ? journal_->mission() : 0) +
+                                " resumed where it stopped. Press a key or click to go on.");
     uiPass_->end();
     if (captureNext_) {
         captureNext_ = false;
@@ -619,8 +867,15 @@ void DesktopApp::shutdown() {
     if (!window_ && !booted_) return;
     booted_ = false;
     prowl::guimenu::onQuit = &prowl::guimenu::logQuit;
+    prowl::ResumeOffer::onResume = nullptr;
+    replay_.reset();
     overlay_.detach();
+    // What the level's journal has under way is kept: the mission can be resumed next time.
+    if (journal_ && world_) journal_->flush(*world_, gameFrames_, *feed_);
+    input_.feedThrough(nullptr);
     world_.reset();
+    journal_.reset();
+    feed_.reset();
     // Everything the player did is on disk before the window goes.
     eng::closeStores();
     dataLock_.reset();

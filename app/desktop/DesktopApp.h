@@ -5,9 +5,10 @@
 //
 // Window behaviour: resizable; F11 or Alt+Enter toggles fullscreen; vsync on by default
 // with an optional frame-rate cap. Losing focus holds the game (no frames run) and saves
-// the stores; advert screens of the simulated host hold it the same way. The main menu's
-// quit (guimenu::onQuit) and closing the window end the loop; the stores are saved and
-// closed on the way out.
+// the stores and the level journal; advert screens of the simulated host hold it the same
+// way, and so do a resumed mission until the player goes on and the failure panel's replay
+// while it plays. The main menu's quit (guimenu::onQuit) and closing the window end the
+// loop; the stores and the journal are saved and closed on the way out.
 //
 // Keys and controllers work the UI too: Tab and Shift+Tab (and, where nothing is being
 // played, the arrows and the D-pad) move a visible focus ring, Enter (and there Space or A)
@@ -17,8 +18,10 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,6 +34,9 @@
 #include "app/desktop/InputMapper.h"
 #include "app/desktop/TouchPad.h"
 #include "app/desktop/UiLayout.h"
+#include "app/headless/InputScript.h"
+#include "app/headless/JournalReplay.h"
+#include "app/headless/LevelJournal.h"
 #include "engine/core/Ref.h"
 #include "engine/core/World.h"
 
@@ -73,6 +79,20 @@ public:
 
     void requestQuit() { quit_ = true; }
     bool quitting() const { return quit_; }
+
+    // The level journal (app/headless/LevelJournal.h): everything the player does reaches the
+    // game through an input feed whose recording the journal keeps, so a mission the game
+    // was killed in can be resumed on its last frame, and a death watched again.
+    const prowl::headless::JournalRecorder* journal() const { return journal_.get(); }
+    int64_t gameFrames() const { return gameFrames_; }
+    // Built again from the journal and held on the frame it ends on, until a key or a click.
+    bool heldAfterResume() const { return heldAfterResume_; }
+    // The failure panel's "Watch": offered while the panel shows and the journal holds the
+    // death; the replay shows the last seconds before it from the follow camera.
+    bool watchOffered() const;
+    eng::Rect watchButton() const;
+    bool replaying() const { return replay_ != nullptr; }
+    const prowl::headless::DeathReplay* replay() const { return replay_.get(); }
 
     // For tests and tools.
     eng::World& world() { return *world_; }
@@ -120,6 +140,19 @@ private:
     void toggleFullscreen();
     void draw();
     bool bootContent(std::string& error);
+    // The journal: offered or resumed at boot, carried on by the main menu's button.
+    void openJournal();
+    void resumeJournal();
+    void replaceWorld();
+    void installHooks();
+    void installHost(const eng::SimulatedHost::Config& config);
+    void afterGameFrame();
+    void startReplay();
+    void stopReplay();
+    void replayStep(float real);
+    void notice(const std::string& text, double seconds);
+    // One picture of a long job (a resume, a replay being prepared), events read on the way.
+    void showProgress(const std::string& title, double fraction);
 
     DesktopOptions opt_;
     // Held from boot until the stores are closed: one game per data folder.
@@ -151,8 +184,24 @@ private:
     int64_t frames_ = 0;
     FrameTimes times_;
     int sceneId_ = -1;
-    prowl::cli::RunLogs logs_;          // --log and --host-log; last, so it closes while the world is there
+
+    std::unique_ptr<prowl::headless::InputFeed> feed_;
+    std::ostringstream fed_;  // what the feed recorded since the last game frame
+    std::unique_ptr<prowl::headless::JournalRecorder> journal_;
+    std::filesystem::path journalFile_;
+    std::string contentVersion_;
+    uint64_t seed_ = 0;
+    int64_t gameFrames_ = 0;
+    bool resumeAsked_ = false;
+    bool heldAfterResume_ = false;
+    prowl::headless::DeathWatch death_;
+    std::unique_ptr<prowl::headless::DeathReplay> replay_;
+    float replayClock_ = 0;
+    uint64_t lastProgress_ = 0;
+    std::string notice_;
+    double noticeUntil_ = 0;
     std::optional<ViewPose> pathView_;  // this frame's view on --camera-path
+    prowl::cli::RunLogs logs_;          // --log and --host-log; last, so it closes while the world is there
 };
 
 }  // namespace desk

@@ -20,6 +20,10 @@
 
 #include "engine/input/Input.h"
 
+namespace prowl::headless {
+class InputFeed;
+}
+
 namespace desk {
 
 class InputMapper {
@@ -38,6 +42,11 @@ public:
     static constexpr float kStickLookPerSecond = 12.f;
 
     InputMapper(eng::InputSource& touch = eng::touch(), eng::InputSource& keys = eng::keys());
+
+    // Sends everything through `feed` instead of writing the two sources (the game's
+    // own, eng::touch() and eng::keys()), so that the feed's recording, which the level
+    // journal keeps, holds every input the game saw. Null writes the sources again.
+    void feedThrough(prowl::headless::InputFeed* feed) { feed_ = feed; }
 
     // Keyboard and controller events. Returns true when the event was one of ours.
     bool handle(const SDL_Event& e);
@@ -69,9 +78,11 @@ private:
     void hold(const std::string& source, const std::vector<Target>& targets, bool down);
     eng::InputSource& layer(Layer l) { return l == Layer::Touch ? touch_ : keys_; }
     void setAxis(Layer l, const char* name, float value);
+    void setButton(Layer l, const std::string& name, bool down);
 
     eng::InputSource& touch_;
     eng::InputSource& keys_;
+    prowl::headless::InputFeed* feed_ = nullptr;
     // Logical button ("t:Fire3" / "k:p") -> who holds it.
     std::map<std::string, std::set<std::string>> holders_;
     std::map<std::string, float> written_;
