@@ -441,6 +441,7 @@ PROWL_COMPONENT(gameplay) {
 }
 
 PROWL_STATIC(gameplay, Isdead);
+PROWL_STATIC(gameplay, killedByPlayer);
 PROWL_STATIC(gameplay, playerdead);
 PROWL_STATIC(gameplay, find);
 PROWL_STATIC(gameplay, leaf);

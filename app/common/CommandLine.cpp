@@ -275,6 +275,9 @@ CommandLine::CommandLine(std::string program, std::string about, SharedOptions& 
         "shows (default warning)");
     text("--host-log", "FILE", o.hostLog,
          "write every call to the host and every answer it sends back as JSON lines to FILE");
+    flag("--resume", o.resume, true,
+         "carry on the mission the data folder's journal holds where the game stopped (killed, crashed or "
+         "quit), paused on that frame; without one, or when it is refused, start as usual");
     impl_->flag("-h,--help", "", [](bool) {});
     impl_->helpFlag = app.get_option("--help");
     impl_->listed("-h,--help", "", "this text");

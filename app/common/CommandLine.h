@@ -40,6 +40,7 @@ struct SharedOptions {
     std::string log;                        // the game's log also goes to this file
     std::optional<eng::LogLevel> logLevel;  // the file's minimum; the console's without a file
     std::string hostLog;                    // every host call and answer as JSON lines
+    bool resume = false;                    // carry on the unfinished level of the data folder's journal
 };
 
 // Accepted values of a number: from `low` to `high`; `lowExcluded` makes it "more than low".

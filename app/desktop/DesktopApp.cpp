@@ -179,6 +179,13 @@ void DesktopApp::pollEvents() {
 
 void DesktopApp::present() { SDL_GL_SwapWindow(window_); }
 
+void DesktopApp::keepAlive() {
+    SDL_PumpEvents();
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    setDrawableSize(w, h);
+}
+
 void DesktopApp::handle(const SDL_Event& e) {
     // Mouse positions come in window units, drawing in drawable pixels (a high-density
     // screen has more of them).

@@ -41,6 +41,7 @@ protected:
     void present() override;
     void toggleFullscreen() override;
     void confinePointer(bool confine) override;
+    void keepAlive() override;
 
 private:
     void handle(const SDL_Event& e);

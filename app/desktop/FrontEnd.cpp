@@ -9,6 +9,7 @@
 #include "app/desktop/WorldRenderer.h"
 #include "app/render/Gl.h"
 #include "engine/EngineSystems.h"
+#include "engine/core/Statics.h"
 #include "engine/data/SceneLoader.h"
 #include "engine/gui/Gui.h"
 #include "engine/host/SimulatedHost.h"
@@ -19,13 +20,18 @@
 #include "engine/store/Stores.h"
 #include "engine/ui/TouchControl.h"
 #include "engine/ui/UI.h"
+#include "level/gameplay.h"
+#include "menus/ResumeOffer.h"
 #include "menus/guimenu.h"
 
 namespace desk {
 
+namespace hl = prowl::headless;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using Kind = hl::InputEvent::Kind;
 
 // Keys and controller buttons share the "key holding a UI control" slot: keys count up
 // from 1, controller buttons down from -1.
@@ -74,18 +80,23 @@ bool FrontEnd::start(std::string& error) {
     if (!logs_.open(opt_, stamp, error)) return false;
     eng::SimulatedHost::Config cfg;
     cfg.channel = opt_.channel;
-    auto host = std::make_unique<eng::SimulatedHost>(cfg);
-    overlay_.attach(*host, opt_.videoSeconds, opt_.showInterstitials);
-    logs_.installHost(std::move(host));
-    prowl::guimenu::onQuit = [this] { requestQuit(); };
+    installHost(cfg);
+    // The game hears of a video's end at its next frame; the journal keeps it for that frame.
+    overlay_.onAnswer = [this](const std::string& id, bool complete) {
+        fed_ << "@host " << gameFrames_ + 1 << (complete ? " complete " : " cancel ") << id << '\n';
+    };
+    installHooks();
 
-    uint64_t seed = opt_.seed ? opt_.seed : static_cast<uint64_t>(Clock::now().time_since_epoch().count());
-    eng::Random::global().setSeed(seed);
+    seed_ = opt_.seed ? opt_.seed : static_cast<uint64_t>(Clock::now().time_since_epoch().count());
+    eng::Random::global().setSeed(seed_);
 
     pad_.visible = opt_.showPad;
     touchControls_ = opt_.touchControls;
     world_ = std::make_unique<eng::World>();
     eng::installEngineSystems(*world_);
+    feed_ = std::make_unique<hl::InputFeed>(*world_);
+    feed_->setRecording(&fed_);
+    input_.feedThrough(feed_.get());
     if (!bootContent(error)) return false;
     fit_ = fitCanvas(drawW_, drawH_);
     eng::screen::setSize(drawW_, drawH_);
@@ -103,13 +114,228 @@ bool FrontEnd::bootContent(std::string& error) {
         return false;
     }
     c.install(*world_);
+    contentVersion_ = hl::contentVersion(c.root());
+    hl::JournalSettings settings;
+    settings.contentVersion = contentVersion_;
+    settings.seed = seed_;
+    settings.fixedDt = opt_.dt;
+    const eng::SimulatedHost::Config& host = hl::simulatedHost()->config();
+    settings.host = {{"channel", host.channel},
+                     {"videoDelay", host.videoDelay},
+                     {"videosComplete", host.videosComplete},
+                     {"manualVideos", host.manualVideos}};
+    journalFile_ = eng::DataDir::get() / hl::kJournalFileName;
+    journal_ = std::make_unique<hl::JournalRecorder>(journalFile_, settings);
+    journal_->attach(*world_);
     std::string first = opt_.start.empty() ? c.buildList().front() : opt_.start;
     std::string why;
     if (!world_->loadSceneNow(first, &why)) {
         error = "cannot load scene '" + first + "': " + why;
         return false;
     }
+    journal_->afterFrame(*world_, 0, *feed_, [this] { return nlohmann::json{{"death", death_.state()}}; });
+    feed_->beginFrame(1, world_->time().unscaledTime);
+    openJournal();
     return true;
+}
+
+void FrontEnd::installHooks() {
+    prowl::guimenu::onQuit = [this] { requestQuit(); };
+    prowl::ResumeOffer::onResume = [this] { resumeAsked_ = true; };
+}
+
+void FrontEnd::installHost(const eng::SimulatedHost::Config& config) {
+    auto host = std::make_unique<eng::SimulatedHost>(config);
+    overlay_.attach(*host, opt_.videoSeconds, opt_.showInterstitials);
+    logs_.installHost(std::move(host));
+}
+
+// --- the level journal ----------------------------------------------------------------------
+
+void FrontEnd::notice(const std::string& text, double seconds) {
+    notice_ = text;
+    noticeUntil_ = world_->time().unscaledTime + seconds;
+}
+
+void FrontEnd::openJournal() {
+    hl::OpenJournal open = hl::readJournal(eng::systemFileOps(), journalFile_, contentVersion_);
+    if (open.status == hl::OpenJournal::Status::Refused) {
+        hl::setJournalAside(eng::systemFileOps(), journalFile_, open.reason);
+        notice("An unfinished mission cannot be resumed: " + open.reason, 10);
+        return;
+    }
+    if (open.status != hl::OpenJournal::Status::Usable) return;
+    if (opt_.resume) resumeAsked_ = true;
+    else prowl::ResumeOffer::offered = open.data.mission;
+}
+
+void FrontEnd::replaceWorld() {
+    releaseAll();
+    fed_.str({});
+    world_.reset();
+    eng::Statics::resetAll();
+    eng::touch().clear();
+    eng::keys().clear();
+    world_ = hl::newGameWorld();
+    feed_->setWorld(*world_);
+    journal_->attach(*world_);
+    installHooks();
+    death_ = {};
+    sceneId_ = -1;
+}
+
+void FrontEnd::showProgress(const std::string& title, double fraction) {
+    // A picture at most every 50 ms: the job runs at full speed in between.
+    const auto now = Clock::now();
+    if (fraction < 1 && now - lastProgress_ < std::chrono::milliseconds(50)) return;
+    lastProgress_ = now;
+    keepAlive();
+    fit_ = fitCanvas(drawW_, drawH_);
+    glViewport(0, 0, drawW_, drawH_);
+    glClearColor(0.05f, 0.05f, 0.08f, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    uiPass_->begin(drawW_, drawH_);
+    uiPass_->drawProgress(title, static_cast<float>(fraction), drawW_, drawH_, fit_.scale);
+    uiPass_->end();
+    present();
+}
+
+void FrontEnd::resumeJournal() {
+    resumeAsked_ = false;
+    hl::OpenJournal open = hl::readJournal(eng::systemFileOps(), journalFile_, contentVersion_);
+    std::string why = open.reason;
+    if (open.status == hl::OpenJournal::Status::None) return;
+    const std::string title = "Resuming mission " + std::to_string(open.data.mission);
+    bool resumed = false;
+    if (open.status == hl::OpenJournal::Status::Usable) {
+        // The rebuilt level talks to a host of its own, which the advert screens then serve.
+        overlay_.detach();
+        replaceWorld();
+        const hl::JournalData& data = open.data;
+        const double span = static_cast<double>(std::max<int64_t>(1, data.endFrame - data.startFrame));
+        death_.setState(data.header.value("frontEnd", nlohmann::json::object()).value("death", nlohmann::json()));
+        showProgress(title, 0);
+        resumed = hl::resumeLevel(
+            *world_, *feed_, *journal_, data, [this](const eng::SimulatedHost::Config& c) { installHost(c); },
+            [&](const hl::JournalReplay& replay) {
+                gameFrames_ = replay.frame();
+                fed_.str({});
+                death_.update(*world_, gameFrames_);
+                showProgress(title, static_cast<double>(replay.frame() - data.startFrame) / span);
+            },
+            why);
+    }
+    prowl::ResumeOffer::offered = 0;
+    if (resumed) {
+        gameFrames_ = open.data.endFrame;
+        feed_->beginFrame(gameFrames_ + 1, world_->time().unscaledTime);
+        heldAfterResume_ = true;
+        lastTick_ = Clock::now();
+        return;
+    }
+    eng::Log::error("front end: the journal " + journalFile_.string() + " is refused: " + why);
+    hl::setJournalAside(eng::systemFileOps(), journalFile_, why);
+    // Back to the start of the game, the saved progress as it was.
+    if (!hl::simulatedHost()) {
+        eng::SimulatedHost::Config cfg;
+        cfg.channel = opt_.channel;
+        installHost(cfg);
+    }
+    replaceWorld();
+    const std::string first = eng::content().buildList().front();
+    std::string error;
+    if (!world_->loadSceneNow(first, &error)) eng::Log::error("front end: cannot load scene '" + first + "': " + error);
+    journal_->afterFrame(*world_, gameFrames_, *feed_);
+    feed_->beginFrame(gameFrames_ + 1, world_->time().unscaledTime);
+    notice("The unfinished mission could not be resumed: " + why, 10);
+}
+
+void FrontEnd::afterGameFrame() {
+    ++gameFrames_;
+    const std::string fed = fed_.str();
+    fed_.str({});
+    journal_->add(fed);
+    death_.update(*world_, gameFrames_);
+    journal_->afterFrame(*world_, gameFrames_, *feed_, [this] { return nlohmann::json{{"death", death_.state()}}; });
+    feed_->beginFrame(gameFrames_ + 1, world_->time().unscaledTime);
+    if (resumeAsked_) resumeJournal();
+}
+
+bool FrontEnd::watchOffered() const {
+    if (replay_ || !journal_ || !journal_->open() || death_.deathFrame() <= journal_->startFrame()) return false;
+    const prowl::gameplay* gp = prowl::gameplay::ins.get();
+    return gp && gp->fail && gp->fail->activeInHierarchy();
+}
+
+eng::Rect FrontEnd::watchButton() const {
+    // Under the failure panel, which stands in the middle of the canvas.
+    const float s = fit_.scale, w = 360 * s, h = 56 * s;
+    return {drawW_ * 0.5f - w * 0.5f, drawH_ * 0.5f + 255 * s, w, h};
+}
+
+void FrontEnd::startReplay() {
+    hl::JournalData data;
+    std::string error;
+    if (!hl::JournalData::parse(journal_->text(), data, error, gameFrames_)) {
+        notice("The replay cannot be made: " + error, 6);
+        return;
+    }
+    releaseAll();
+    replay_ = std::make_unique<hl::DeathReplay>(std::move(data), death_.deathFrame());
+    const bool ready =
+        replay_->begin(error, [this](double fraction) { showProgress("Preparing the replay", fraction); });
+    if (!ready) {
+        replay_.reset();
+        notice("The replay cannot be made: " + error, 6);
+        return;
+    }
+    replayClock_ = 0;
+    lastTick_ = Clock::now();
+}
+
+void FrontEnd::stopReplay() {
+    replay_.reset();  // the live game as it was
+    lastTick_ = Clock::now();
+}
+
+void FrontEnd::replayStep(float real) {
+    // The replay keeps the pace it was played at.
+    replayClock_ += real;
+    std::string error;
+    for (int k = 0; k < 4 && replayClock_ >= replay_->dtOf(replay_->frame() + 1); ++k) {
+        replayClock_ -= replay_->dtOf(replay_->frame() + 1);
+        if (!replay_->next(error)) {
+            if (!error.empty()) eng::Log::warning("front end: replay: " + error);
+            stopReplay();
+            return;
+        }
+    }
+}
+
+bool FrontEnd::feedEvent(const hl::InputEvent& e, std::string& error) {
+    if (!feed_ || replay_) {
+        error = feed_ ? "a replay is playing" : "the game is not running";
+        return false;
+    }
+    if (feed_->apply(e)) return true;
+    error = feed_->error();
+    return false;
+}
+
+bool FrontEnd::pressTakenByHold(bool endsReplay) {
+    // A replay takes no input but what ends it: the live game it stands over is held, and
+    // the process-wide state (stores, input, statics) is the replay's while it plays.
+    if (replay_) {
+        if (endsReplay) stopReplay();
+        return true;
+    }
+    // A resumed mission waits on its frame for the player to go on.
+    if (heldAfterResume_) {
+        heldAfterResume_ = false;
+        lastTick_ = Clock::now();
+        return true;
+    }
+    return false;
 }
 
 void FrontEnd::setDrawableSize(int width, int height) {
@@ -148,7 +374,9 @@ void FrontEnd::pressControl(int64_t pointer, bool finger, eng::GameObject& contr
     p.control = eng::Ref<eng::GameObject>(&control);
     p.finger = finger;
     presses_.push_back(p);
-    if (!heldAlready) eng::ui::pointerDown(control);
+    // Presses, releases and clicks reach the game through the feed, by object path, so the
+    // level journal holds them.
+    if (!heldAlready) feed_->apply({Kind::PointerDown, hl::objectPath(control), 0});
 }
 
 void FrontEnd::releaseControl(int64_t pointer, bool click) {
@@ -163,9 +391,9 @@ void FrontEnd::releaseControl(int64_t pointer, bool click) {
         return p.on == Press::On::Control && p.control.get() == target;
     });
     if (stillHeld) return;
-    eng::ui::pointerUp(*target);
-    if (!click) return;
-    if (eng::Button* b = buttonAbove(target)) clickButton(*b);
+    eng::Button* b = click ? buttonAbove(target) : nullptr;
+    feed_->apply({Kind::PointerUp, hl::objectPath(*target), 0});
+    if (b) clickButton(*b);
 }
 
 void FrontEnd::release(const Press& p) {
@@ -202,12 +430,12 @@ void FrontEnd::releaseAll() {
 
 void FrontEnd::clickButton(eng::Button& b) {
     if (b.interactable && b.gameObject().activeInHierarchy() && paysUnwatchedVideo(b)) {
-        overlay_.showVideo([ref = eng::Ref<eng::GameObject>(&b.gameObject())] {
-            if (eng::GameObject* o = ref.get()) eng::ui::click(*o);
+        overlay_.showVideo([this, ref = eng::Ref<eng::GameObject>(&b.gameObject())] {
+            if (eng::GameObject* o = ref.get()) feed_->apply({Kind::Click, hl::objectPath(*o), 0});
         });
         return;
     }
-    eng::ui::click(b.gameObject());
+    feed_->apply({Kind::Click, hl::objectPath(b.gameObject()), 0});
 }
 
 bool FrontEnd::menuMode() const {
@@ -254,6 +482,10 @@ void FrontEnd::uiPressKey(int slot, bool down) {
 }
 
 void FrontEnd::key(const KeyEvent& e) {
+    if ((replay_ || heldAfterResume_) && (e.down || replay_)) {
+        if (e.down) pressTakenByHold(e.key == Key::Escape);
+        return;
+    }
     if (!e.down) {
         if (uiKey_ && uiKey_ == keySlot(e.key)) uiPressKey(uiKey_, false);
         input_.key(e);
@@ -301,6 +533,10 @@ void FrontEnd::key(const KeyEvent& e) {
 }
 
 void FrontEnd::controllerButton(int controller, PadButton b, bool down) {
+    if ((replay_ || heldAfterResume_) && (down || replay_)) {
+        if (down) pressTakenByHold(b == PadButton::Start || b == PadButton::B);
+        return;
+    }
     const int slot = controllerSlot(b);
     if (!down) {
         if (uiKey_ && uiKey_ == slot) uiPressKey(uiKey_, false);
@@ -335,17 +571,18 @@ void FrontEnd::controllerButton(int controller, PadButton b, bool down) {
 }
 
 void FrontEnd::controllerAxis(PadAxis a, float value) {
-    if (!overlay_.active() && !focusLost_) input_.controllerAxis(a, value);
+    if (!overlay_.active() && !focusLost_ && !replay_) input_.controllerAxis(a, value);
 }
 
 void FrontEnd::wheel(float notches) {
-    if (!overlay_.active() && !help_) input_.wheel(notches);
+    if (!overlay_.active() && !help_ && !replay_) input_.wheel(notches);
 }
 
 void FrontEnd::pointerDown(int64_t pointer, PointerKind kind, PointerButton button, eng::Vec2 p) {
     const bool finger = kind == PointerKind::Touch;
     if (finger) touchControls_ = true;  // a touch screen: show the touch controls
     else pointer_ = p;
+    if (pressTakenByHold(true)) return;
     if (overlay_.active()) {
         if (button == PointerButton::Left && inside(UiPass::overlayCloseRect(drawW_, drawH_, fit_.scale), p))
             overlay_.close();
@@ -357,6 +594,10 @@ void FrontEnd::pointerDown(int64_t pointer, PointerKind kind, PointerButton butt
     }
     if (focusLost_ || (button == PointerButton::Left && pressOf(pointer))) return;
     nav_.hideRing();
+    if (button == PointerButton::Left && watchOffered() && inside(watchButton(), p)) {
+        startReplay();
+        return;
+    }
     if (button == PointerButton::Left && pad_.visible) {
         int h = pad_.hit(p);
         if (h >= 0) {
@@ -425,8 +666,9 @@ void FrontEnd::pointerCancel(int64_t pointer) {
 }
 
 void FrontEnd::pointerMove(int64_t pointer, eng::Vec2 p, eng::Vec2 delta) {
+    if (pointer == kMouse) pointer_ = p;
+    if (replay_) return;
     if (pointer == kMouse) {
-        pointer_ = p;
         if (!overlay_.active() && !focusLost_) input_.pointerMotion(delta.x, delta.y);
     }
     Press* pr = pressOf(pointer);
@@ -454,6 +696,7 @@ void FrontEnd::setFocus(bool focused) {
         focusLost_ = true;
         releaseAll();
         eng::flushStores();
+        if (journal_) journal_->flush(*world_, gameFrames_, *feed_);
     } else if (focused) {
         focusLost_ = false;
         lastTick_ = Clock::now();
@@ -477,13 +720,17 @@ bool FrontEnd::step() {
 
     float gameMs = 0;
     if (overlay_.active()) overlay_.update(opt_.dt > 0 ? opt_.dt : real);
-    if (!focusLost_ && !overlay_.active()) {
+    if (replay_) {
+        replayStep(opt_.dt > 0 ? opt_.dt : real);
+    } else if (!focusLost_ && !overlay_.active() && !heldAfterResume_) {
         float dt = opt_.dt > 0 ? opt_.dt : std::clamp(real, 0.001f, 0.1f);
         input_.applyFrame(dt);
         eng::screen::setSize(drawW_, drawH_);
+        journal_->beforeFrame(gameFrames_ + 1, dt);
         auto g0 = Clock::now();
         world_->frame(dt);
         gameMs = std::chrono::duration<float, std::milli>(Clock::now() - g0).count();
+        afterGameFrame();
     }
     if (world_->activeScene().id != sceneId_) {
         sceneId_ = world_->activeScene().id;
@@ -493,8 +740,9 @@ bool FrontEnd::step() {
         nav_.clear();
         fight_.clear();
     }
-    collectUi(*world_, fit_, ui_, touchControls_);
-    if (menuMode()) fight_.clear();
+    eng::World& shown = replay_ ? replay_->world() : *world_;
+    collectUi(shown, fit_, ui_, touchControls_);
+    if (menuMode() || replay_) fight_.clear();
     else fight_.update(*world_, ui_, drawW_, drawH_, fit_.scale, opt_.dt > 0 ? opt_.dt : real);
     pathView_.reset();
     if (opt_.cameraPath == "orbit")
@@ -518,7 +766,8 @@ bool FrontEnd::step() {
 }
 
 void FrontEnd::draw() {
-    renderer_->render(*world_, drawW_, drawH_, pathView_ ? &*pathView_ : nullptr);
+    renderer_->render(replay_ ? replay_->world() : *world_, drawW_, drawH_,
+                      pathView_ && !replay_ ? &*pathView_ : nullptr);
     uiPass_->begin(drawW_, drawH_);
     const eng::GameObject* hovered = nullptr;
     if (eng::GameObject* h = hitTest(ui_, pointer_)) hovered = buttonAbove(h) ? &buttonAbove(h)->gameObject() : nullptr;
@@ -532,9 +781,21 @@ void FrontEnd::draw() {
     uiPass_->drawGui(eng::gui::drawList(), &fight_, fit_.scale);
     if (eng::Rect r; nav_.ring(ui_, r)) uiPass_->drawFocusRing(r, fit_.scale);
     uiPass_->drawPad(pad_);
+    if (replay_)
+        uiPass_->drawNotice("Replay: the last " + std::to_string(static_cast<int>(hl::DeathReplay::kSeconds)) +
+                                " s before the death. Click, tap or Esc to go back.",
+                            drawW_, drawH_, fit_.scale);
+    else if (!notice_.empty() && world_->time().unscaledTime < noticeUntil_)
+        uiPass_->drawNotice(notice_, drawW_, drawH_, fit_.scale);
+    if (watchOffered())
+        uiPass_->drawButton(watchButton(), "Watch how it happened", inside(watchButton(), pointer_), fit_.scale);
     if (overlay_.active()) uiPass_->drawOverlay(overlay_, drawW_, drawH_, fit_.scale);
     if (help_) uiPass_->drawHelp(drawW_, drawH_, fit_.scale);
     if (focusLost_) uiPass_->drawPaused(drawW_, drawH_, fit_.scale);
+    else if (heldAfterResume_)
+        uiPass_->drawPaused(drawW_, drawH_, fit_.scale,
+                            "Mission " + std::to_string(journal_ ? journal_->mission() : 0) +
+                                " resumed where it stopped. Press a key, click or tap to go on.");
     uiPass_->end();
     if (captureNext_) {
         captureNext_ = false;
@@ -604,8 +865,15 @@ void FrontEnd::shutdown() {
     if (!booted_ && !world_ && !storesOpen_ && !dataLock_ && !uiPass_ && !renderer_) return;
     booted_ = false;
     prowl::guimenu::onQuit = &prowl::guimenu::logQuit;
+    prowl::ResumeOffer::onResume = nullptr;
+    replay_.reset();
     overlay_.detach();
+    // What the level's journal has under way is kept: the mission can be resumed next time.
+    if (journal_ && world_) journal_->flush(*world_, gameFrames_, *feed_);
+    input_.feedThrough(nullptr);
     world_.reset();
+    journal_.reset();
+    feed_.reset();
     // Everything the player did is saved before the window goes.
     if (storesOpen_) eng::closeStores();
     storesOpen_ = false;

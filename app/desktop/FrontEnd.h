@@ -23,13 +23,16 @@
 // played, the arrows and the D-pad) move a visible focus ring, Enter (and there Space or A)
 // presses the focused control, Escape (or Start) backs out of the open panel or pauses the
 // level. The scene's touch controls show only after a touch, F2 or --touch-controls.
-// Losing focus holds the game (no frames run) and saves the stores; advert screens hold it
-// the same way. The main menu's quit ends the loop.
+// Losing focus holds the game (no frames run) and saves the stores and the level journal;
+// advert screens hold it the same way, and so do a resumed mission until the player goes on
+// and the failure panel's replay while it plays. The main menu's quit ends the loop.
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,8 +45,12 @@
 #include "app/desktop/InputMapper.h"
 #include "app/desktop/TouchPad.h"
 #include "app/desktop/UiLayout.h"
+#include "app/headless/InputScript.h"
+#include "app/headless/JournalReplay.h"
+#include "app/headless/LevelJournal.h"
 #include "engine/core/Ref.h"
 #include "engine/core/World.h"
+#include "engine/host/SimulatedHost.h"
 
 namespace eng {
 class DataLock;
@@ -106,6 +113,25 @@ public:
     ToneOutput* startAudio(int sampleRate);
     ToneOutput* audio() const { return audio_.get(); }
 
+    // The level journal (app/headless/LevelJournal.h): everything the player does reaches the
+    // game through an input feed whose recording the journal keeps, so a mission the game
+    // was killed in can be resumed on its last frame, and a death watched again.
+    const prowl::headless::JournalRecorder* journal() const { return journal_.get(); }
+    int64_t gameFrames() const { return gameFrames_; }
+    // Built again from the journal and held on the frame it ends on, until a key, a click or
+    // a touch.
+    bool heldAfterResume() const { return heldAfterResume_; }
+    // The failure panel's "Watch": offered while the panel shows and the journal holds the
+    // death; the replay shows the last seconds before it from the follow camera.
+    bool watchOffered() const;
+    eng::Rect watchButton() const;
+    bool replaying() const { return replay_ != nullptr; }
+    const prowl::headless::DeathReplay* replay() const { return replay_.get(); }
+    // An input script's event played through the input feed before the next frame, as a
+    // recording plays it, so the journal holds it too (test hooks and tools). False with
+    // `error` set when it cannot be carried out.
+    bool feedEvent(const prowl::headless::InputEvent& e, std::string& error);
+
     // --- for window layers, tests and tools ------------------------------------------------
     eng::World& world() { return *world_; }
     const DesktopOptions& options() const { return opt_; }
@@ -147,6 +173,9 @@ protected:
     virtual void toggleFullscreen() {}
     // The game locked the cursor: keep the pointer inside the window (it stays free).
     virtual void confinePointer(bool confine) { (void)confine; }
+    // In the middle of a long job (a resume, a replay being prepared): keep the window
+    // system answering and the drawable size current, delivering no events.
+    virtual void keepAlive() {}
 
 private:
     // What a pointer, a finger or a key holds down.
@@ -178,6 +207,22 @@ private:
     void uiPressKey(int slot, bool down);
     void draw();
     bool bootContent(std::string& error);
+    // A press while a replay plays or a resumed mission is held: it ends the replay (Escape
+    // or a pointer) or lets the mission go on, and reaches nothing else. True when taken.
+    bool pressTakenByHold(bool endsReplay);
+    // The journal: offered or resumed at boot, carried on by the main menu's button.
+    void openJournal();
+    void resumeJournal();
+    void replaceWorld();
+    void installHooks();
+    void installHost(const eng::SimulatedHost::Config& config);
+    void afterGameFrame();
+    void startReplay();
+    void stopReplay();
+    void replayStep(float real);
+    void notice(const std::string& text, double seconds);
+    // One picture of a long job, drawn and presented on the way.
+    void showProgress(const std::string& title, double fraction);
 
     DesktopOptions opt_;
     // Held from boot until the stores are closed: one game per data folder.
@@ -206,7 +251,23 @@ private:
     FrameTimes times_;
     int sceneId_ = -1;
     std::optional<ViewPose> pathView_;  // this frame's view on --camera-path
-    prowl::cli::RunLogs logs_;          // --log and --host-log; last, so it closes while the world is there
+
+    std::unique_ptr<prowl::headless::InputFeed> feed_;
+    std::ostringstream fed_;  // what the feed recorded since the last game frame
+    std::unique_ptr<prowl::headless::JournalRecorder> journal_;
+    std::filesystem::path journalFile_;
+    std::string contentVersion_;
+    uint64_t seed_ = 0;
+    int64_t gameFrames_ = 0;
+    bool resumeAsked_ = false;
+    bool heldAfterResume_ = false;
+    prowl::headless::DeathWatch death_;
+    std::unique_ptr<prowl::headless::DeathReplay> replay_;
+    float replayClock_ = 0;
+    std::chrono::steady_clock::time_point lastProgress_;
+    std::string notice_;
+    double noticeUntil_ = 0;
+    prowl::cli::RunLogs logs_;  // --log and --host-log; last, so it closes while the world is there
 };
 
 }  // namespace desk

@@ -65,6 +65,7 @@ void HostOverlay::close() {
     if (!host_) return;
     if (paid) host_->completeVideo(s.id);
     else host_->cancelVideo(s.id);
+    if (onAnswer) onAnswer(s.id, paid);
 }
 
 }  // namespace desk

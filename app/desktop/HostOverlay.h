@@ -48,6 +48,10 @@ public:
     // The close button of the screen on top.
     void close();
 
+    // Told the answer a video's screen gave the host when it closed (watched to the end or
+    // not), for the level journal: the game hears of it at its next frame.
+    std::function<void(const std::string& id, bool complete)> onAnswer;
+
 private:
     void show(const std::string& method);
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <iterator>
 
+#include "app/headless/InputScript.h"
+
 namespace desk {
 
 namespace {
@@ -119,8 +121,7 @@ void InputMapper::hold(const std::string& source, const std::vector<Target>& tar
         if (down) who.insert(source);
         else who.erase(source);
         bool now = !who.empty();
-        if (now && !was) layer(t.layer).press(t.name);
-        if (!now && was) layer(t.layer).release(t.name);
+        if (now != was) setButton(t.layer, t.name, now);
     }
 }
 
@@ -194,7 +195,21 @@ void InputMapper::setAxis(Layer l, const char* name, float value) {
     auto it = written_.find(id);
     if (it != written_.end() && it->second == value) return;
     written_[id] = value;
-    layer(l).setAxis(name, value);
+    using Kind = prowl::headless::InputEvent::Kind;
+    if (feed_) feed_->apply({l == Layer::Touch ? Kind::Axis : Kind::KeyAxis, name, value});
+    else layer(l).setAxis(name, value);
+}
+
+void InputMapper::setButton(Layer l, const std::string& name, bool down) {
+    using Kind = prowl::headless::InputEvent::Kind;
+    if (feed_) {
+        Kind kind = l == Layer::Touch ? (down ? Kind::Press : Kind::Release) : (down ? Kind::KeyDown : Kind::KeyUp);
+        feed_->apply({kind, name, 0});
+    } else if (down) {
+        layer(l).press(name);
+    } else {
+        layer(l).release(name);
+    }
 }
 
 void InputMapper::applyFrame(float dt) {
@@ -217,7 +232,7 @@ void InputMapper::releaseAll() {
     for (auto& [id, who] : holders_) {
         if (who.empty()) continue;
         who.clear();
-        (id[0] == 't' ? touch_ : keys_).release(id.substr(2));
+        setButton(id[0] == 't' ? Layer::Touch : Layer::Keys, id.substr(2), false);
     }
     keysDown_.clear();
     stickX_ = stickY_ = lookX_ = lookY_ = triggerL_ = triggerR_ = padX_ = padY_ = 0;

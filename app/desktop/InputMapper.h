@@ -26,6 +26,10 @@
 
 #include "engine/input/Input.h"
 
+namespace prowl::headless {
+class InputFeed;
+}
+
 namespace desk {
 
 // Keys by their place on a US keyboard.
@@ -94,6 +98,11 @@ public:
 
     InputMapper(eng::InputSource& touch = eng::touch(), eng::InputSource& keys = eng::keys());
 
+    // Sends everything through `feed` instead of writing the two sources (the game's
+    // own, eng::touch() and eng::keys()), so that the feed's recording, which the level
+    // journal keeps, holds every input the game saw. Null writes the sources again.
+    void feedThrough(prowl::headless::InputFeed* feed) { feed_ = feed; }
+
     // A key went down or up (a repeating key changes nothing).
     void key(const KeyEvent& e);
     // A controller's button; `controller` tells controllers apart.
@@ -132,9 +141,11 @@ private:
     eng::InputSource& layer(Layer l) { return l == Layer::Touch ? touch_ : keys_; }
     void setAxis(Layer l, const char* name, float value);
     bool down(Key k) const { return keysDown_.count(k) > 0; }
+    void setButton(Layer l, const std::string& name, bool down);
 
     eng::InputSource& touch_;
     eng::InputSource& keys_;
+    prowl::headless::InputFeed* feed_ = nullptr;
     // Logical button ("t:Fire3" / "k:p") -> who holds it.
     std::map<std::string, std::set<std::string>> holders_;
     std::map<std::string, float> written_;

@@ -395,12 +395,29 @@ void UiPass::drawHelp(int width, int height, float scale) {
     }
 }
 
-void UiPass::drawPaused(int width, int height, float scale) {
+void UiPass::drawPaused(int width, int height, float scale, const std::string& detail) {
     float W = static_cast<float>(width), H = static_cast<float>(height);
     list_.rect({0, 0, W, H}, rgba({0, 0, 0, 0.45f}));
     text("Paused", {0, H * 0.5f - 60 * scale, W, 60 * scale}, 52 * scale, {1, 1, 1, 1}, 1, true, false);
-    text("The game goes on when the window has focus again.", {0, H * 0.5f + 10 * scale, W, 40 * scale}, 24 * scale,
-         {1, 1, 1, 0.85f}, 1, true, false);
+    text(detail, {0, H * 0.5f + 10 * scale, W, 40 * scale}, 24 * scale, {1, 1, 1, 0.85f}, 1, true, false);
+}
+
+void UiPass::drawProgress(const std::string& title, float fraction, int width, int height, float scale) {
+    float W = static_cast<float>(width), H = static_cast<float>(height);
+    list_.rect({0, 0, W, H}, rgba({0.05f, 0.05f, 0.08f, 0.92f}));
+    text(title, {0, H * 0.5f - 90 * scale, W, 60 * scale}, 40 * scale, {1, 0.85f, 0.3f, 1}, 1, true, false);
+    eng::Rect bar{W * 0.25f, H * 0.5f, W * 0.5f, 26 * scale};
+    const float t = std::clamp(fraction, 0.f, 1.f);
+    list_.rect(box(bar), rgba({1, 1, 1, 0.2f}), 6 * scale);
+    list_.rect(gfx::Box::xywh(bar.x, bar.y, bar.width * t, bar.height), rgba({0.3f, 0.85f, 0.4f, 1}), 6 * scale);
+    text(std::to_string(static_cast<int>(t * 100 + 0.5f)) + "%", {0, bar.y + 40 * scale, W, 40 * scale}, 24 * scale,
+         {1, 1, 1, 0.9f}, 1, true, false);
+}
+
+void UiPass::drawButton(const eng::Rect& r, const std::string& label, bool hovered, float scale) {
+    list_.rect(box(r), rgba(hovered ? eng::Color{0.35f, 0.7f, 0.95f, 1} : eng::Color{0.2f, 0.5f, 0.8f, 1}), 10 * scale);
+    list_.rectOutline(box(r), rgba({1, 1, 1, 0.8f}), 10 * scale, 2 * scale);
+    text(label, r, 26 * scale, {1, 1, 1, 1}, 1, true, false);
 }
 
 void UiPass::drawNotice(const std::string& s, int width, int height, float scale) {

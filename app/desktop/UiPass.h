@@ -2,7 +2,8 @@
 // Draws everything flat over the world through one 2D draw list: the UI toolkit's elements
 // at their laid-out rectangles, the GUI pass's draw list (damage popups, the enemy-health
 // bar), and the desktop's own screens (advert overlays, the help overlay, the on-screen
-// pad, the paused notice), in the order they are asked for. Only drawing happens here;
+// pad, the paused notice, the level journal's progress and buttons), in the order they are
+// asked for. Only drawing happens here;
 // which control a pointer is on is decided by UiLayout and the desktop.
 
 #include <memory>
@@ -67,7 +68,13 @@ public:
     // The advert screen on top of the overlay; returns its close button (window pixels).
     eng::Rect drawOverlay(const HostOverlay& overlay, int width, int height, float scale);
     void drawHelp(int width, int height, float scale);
-    void drawPaused(int width, int height, float scale);
+    // The game held: "Paused" and a line saying what lets it go on.
+    void drawPaused(int width, int height, float scale,
+                    const std::string& detail = "The game goes on when the window has focus again.");
+    // A screen over everything with a title and a bar filled to `fraction` (0..1).
+    void drawProgress(const std::string& title, float fraction, int width, int height, float scale);
+    // A button of the desktop's own at `r` (window pixels), brighter under the pointer.
+    void drawButton(const eng::Rect& r, const std::string& label, bool hovered, float scale);
     void drawNotice(const std::string& text, int width, int height, float scale);
     void end();
 

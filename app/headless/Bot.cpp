@@ -97,6 +97,7 @@ constexpr Wanted kWanted[] = {
     {"ok", ""},
     {"NoPress", ""},
     {"close", ""},
+    {"ResumeMission", ""},  // the main menu's "Resume mission N", when a mission was left unfinished
     {"runscene", ""},
     {"safari", ""},
     {"PlayGame", ""},

@@ -336,7 +336,7 @@ bool InputFeed::apply(const InputEvent& e) {
         case Kind::Click:
         case Kind::PointerDown:
         case Kind::PointerUp: {
-            eng::GameObject* target = resolvePath(world_, e.name);
+            eng::GameObject* target = resolvePath(*world_, e.name);
             if (!target) return fail(e, "no object at '" + e.name + "'");
             const char* verb = e.kind == Kind::Click ? "click" : e.kind == Kind::PointerDown ? "down" : "up";
             // Written before it runs: a click may load a scene and change every path.
@@ -358,21 +358,23 @@ bool InputFeed::apply(const InputEvent& e) {
             // Written first, like a click: what it does may change every path.
             write(stageText(e).c_str(), {});
             std::string why;
-            if (!applyStage(world_, e, why)) return fail(e, why);
+            if (!applyStage(*world_, e, why)) return fail(e, why);
             return true;
         }
     }
     return true;
 }
 
+bool InputFeed::due(const TimedEvent& te) const {
+    return te.frame ? *te.frame <= frame_ : te.seconds <= seconds_ + 1e-9;
+}
+
 void InputFeed::applyDue(std::vector<TimedEvent>& script, size_t& next) {
-    while (next < script.size() && error_.empty()) {
-        const TimedEvent& te = script[next];
-        bool due = te.frame ? *te.frame <= frame_ : te.seconds <= seconds_ + 1e-9;
-        if (!due) break;
-        apply(te.event);
-        ++next;
-    }
+    while (next < script.size() && error_.empty() && due(script[next])) apply(script[next++].event);
+}
+
+void InputFeed::skipDue(const std::vector<TimedEvent>& script, size_t& next) const {
+    while (next < script.size() && due(script[next])) ++next;
 }
 
 }  // namespace prowl::headless

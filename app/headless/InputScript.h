@@ -91,7 +91,9 @@ eng::GameObject* resolvePath(const eng::World& w, const std::string& path);
 // exactly the inputs the game saw.
 class InputFeed {
 public:
-    explicit InputFeed(eng::World& w) : world_(w) {}
+    explicit InputFeed(eng::World& w) : world_(&w) {}
+    // The world the feed plays into from now on (a resume builds the level in a new one).
+    void setWorld(eng::World& w) { world_ = &w; }
     void setRecording(std::ostream* out) { record_ = out; }
 
     // Called once before each frame: `frame` is the number of the frame about to run and
@@ -103,21 +105,29 @@ public:
 
     // Scripted events due before this frame, applied in file order; stops at a failed one.
     void applyDue(std::vector<TimedEvent>& script, size_t& next);
+    // The same events passed over without applying them (their frames ran elsewhere: a
+    // resumed journal replayed them).
+    void skipDue(const std::vector<TimedEvent>& script, size_t& next) const;
 
     const std::string& error() const { return error_; }
     // A script asked to end the run.
     bool quitRequested() const { return quit_; }
 
-private:
-    void write(const char* verb, const std::string& name, const std::string& extra = {});
-    bool fail(const InputEvent& e, const std::string& why);
+    // A release a tap or a hold still owes.
     struct PendingRelease {
         std::string name;
         int64_t frame = 0;    // release before this frame...
         double seconds = -1;  // ...or once this much time has passed
         bool key = false;     // on the engine's keyboard rather than the touch layer
     };
-    eng::World& world_;
+    const std::vector<PendingRelease>& pending() const { return pending_; }
+    void setPending(std::vector<PendingRelease> p) { pending_ = std::move(p); }
+
+private:
+    bool due(const TimedEvent& te) const;
+    void write(const char* verb, const std::string& name, const std::string& extra = {});
+    bool fail(const InputEvent& e, const std::string& why);
+    eng::World* world_;
     std::ostream* record_ = nullptr;
     int64_t frame_ = 0;
     double seconds_ = 0;

@@ -65,8 +65,9 @@ int runProwl(const std::vector<std::string>& args, std::ostream& out, std::ostre
         return kExitDataFolder;
     }
     eng::DataDir::set(data);
-    // The runner's own folder goes when the run ends: its saves skip the syncs.
-    eng::openStores(data, 0, tempData ? eng::Durability::Temporary : eng::Durability::Durable);
+    // The runner's own folder goes when the run ends: its saves and its journal skip the syncs.
+    const eng::Durability durability = tempData ? eng::Durability::Temporary : eng::Durability::Durable;
+    eng::openStores(data, 0, durability);
     seedStores(opt);
     // The game's own chatter stays in the log; the console shows problems.
     eng::Log::setEcho(eng::LogLevel::Warning);
@@ -74,15 +75,29 @@ int runProwl(const std::vector<std::string>& args, std::ostream& out, std::ostre
     int rc = 0;
     {
         auto wallStart = std::chrono::steady_clock::now();
-        Session session(opt);
-        if (!session.start(error)) {
+        auto made = std::make_unique<Session>(opt);
+        made->keepJournal(data / kJournalFileName, eng::systemFileOps(), durability);
+        bool started = made->start(error);
+        const std::string refused = made->resumeRefused();
+        if (!started && !refused.empty()) {
+            // The journal is set aside and the saved progress is as it was: the game starts as usual.
+            err << "prowl: " << refused << "; starting as usual\n";
+            made.reset();
+            made = std::make_unique<Session>(opt);
+            made->keepJournal(data / kJournalFileName, eng::systemFileOps(), durability);
+            started = made->start(error);
+        }
+        Session& session = *made;
+        if (!started) {
             err << "prowl: " << error << '\n';
             rc = session.inputRefused() ? 2 : 3;
         } else {
             session.run();
             const bool saved = eng::saveStores();
             double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-            out << session.summary(wall).dump() << '\n';
+            nlohmann::json summary = session.summary(wall);
+            if (!refused.empty()) summary["resumeRefused"] = refused;
+            out << summary.dump() << '\n';
             if (!session.dataError().empty()) {
                 err << "prowl: " << session.dataError() << '\n';
                 rc = 3;

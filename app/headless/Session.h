@@ -6,9 +6,11 @@
 // The caller opens the stores (a data folder, or memory in tests) before starting.
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,8 +20,12 @@
 #include "app/common/RunLogs.h"
 #include "app/headless/Bot.h"
 #include "app/headless/InputScript.h"
+#include "app/headless/JournalReplay.h"
+#include "app/headless/LevelJournal.h"
 #include "app/headless/Trace.h"
 #include "engine/core/Ref.h"
+#include "engine/host/SimulatedHost.h"
+#include "engine/store/FileOps.h"
 
 namespace eng {
 class World;
@@ -38,6 +44,7 @@ struct Options : cli::SharedOptions {
     std::optional<float> maxSeconds;
     std::optional<bool> bot;  // unset: on, unless an input script plays
     std::string input, record, trace, watch;
+    std::string deathReplay;  // the last seconds before each death, played again, as a trace
     int traceEvery = 1;
     bool quiet = false;
     // What the simulated rewarded video does: plays to the end and pays, is closed after its
@@ -71,10 +78,25 @@ public:
     explicit Session(Options o);
     ~Session();
 
+    // Keeps the level journal in this file (the data folder's); without it the journal is
+    // kept in memory only (death replays). Temporary for a folder removed after the run: the
+    // same writes without the syncs. Before start().
+    void keepJournal(std::filesystem::path file, eng::FileOps& ops = eng::systemFileOps(),
+                     eng::Durability durability = eng::Durability::Durable);
+
     // Loads the content and the first scene; false with a message when the data is bad, or
     // when the input script, watch list or a file to write is (then inputRefused()).
+    // With --resume it carries on the journal's level instead when there is one; a journal
+    // that is refused is set aside, and start() returns false with resumeRefused() saying
+    // why (the stores are as they were: a new Session without --resume starts as usual).
     bool start(std::string& error);
     bool inputRefused() const { return inputRefused_; }
+    const std::string& resumeRefused() const { return resumeRefused_; }
+    // After a resume: the frame the game was handed back on, and how long it took.
+    bool resumed() const { return resumed_; }
+    int64_t resumedAt() const { return resumedAt_; }
+    double resumeWallSeconds() const { return resumeWall_; }
+    const JournalRecorder& journal() const { return *journal_; }
     // One frame: inputs, the frame itself, figures, trace.
     void frame();
     bool finished() const;
@@ -92,16 +114,26 @@ public:
     const std::string& dataError() const { return dataError_; }
     // A scripted event that could not be carried out when it was due (the run stops there).
     const std::string& scriptError() const { return feed_.error(); }
-    int deaths() const { return deaths_; }
-    int revives() const { return revives_; }
+    int deaths() const { return death_.deaths(); }
+    int revives() const { return death_.revives(); }
     uint64_t stateHash() const;
     nlohmann::json summary(double wallSeconds) const;
     std::string progressLine() const;
 
 private:
     void observe();
-
-    void countPlayer();
+    // What the feed recorded for the frame that just ran, to --record and the journal.
+    void takeRecorded(bool journal = true);
+    void installQuitHook();
+    nlohmann::json frontEndState() const;
+    void installHost(const eng::SimulatedHost::Config& config);
+    bool resume(const JournalData& data, bool tornTail, std::string& error);
+    // The main menu's "Resume mission N": offered for a usable journal, taken after the frame
+    // its button was pressed in.
+    void offerResume(const OpenJournal& open);
+    void resumeFromMenu();
+    void replaceWorld();
+    void replayDeath();
 
     Options opt_;
     cli::RunLogs logs_;
@@ -111,8 +143,21 @@ private:
     Bot bot_;
     std::vector<TimedEvent> script_;
     size_t nextEvent_ = 0;
-    std::ofstream record_, trace_;
+    std::ofstream record_, trace_, deathTrace_;
+    std::ostringstream recorded_;
     Trace tracer_;
+    std::filesystem::path journalFile_;
+    eng::FileOps* journalOps_ = &eng::systemFileOps();
+    eng::Durability journalDurability_ = eng::Durability::Durable;
+    std::unique_ptr<JournalRecorder> journal_;
+    std::string contentVersion_;
+    bool resumeAsked_ = false;
+    std::string resumeRefused_;
+    bool resumed_ = false;
+    bool resumedTornTail_ = false;
+    int64_t resumedAt_ = 0;
+    double resumeWall_ = 0;
+    int deathReplays_ = 0;
 
     int64_t frames_ = 0;
     double nextProgress_ = 10;
@@ -128,11 +173,12 @@ private:
     int lastKills_ = 0;
     bool successUp_ = false, failUp_ = false;
     const void* lastController_ = nullptr;
+    // A resumed level's controller is the one the journal's start had seen: its row of the
+    // mission table goes on rather than a new one.
+    bool adoptController_ = false;
     bool quit_ = false;
     bool inputRefused_ = false;
-    int deaths_ = 0, revives_ = 0;
-    eng::Ref<StatusC> player_;  // the player's status seen last, and whether it was dead
-    bool playerDead_ = false;
+    DeathWatch death_;
     int lastCoins_ = 0;
     int64_t coinsEarned_ = 0, coinsSpent_ = 0;
     std::string outcome_ = "running";

@@ -192,6 +192,10 @@ void Trace::gatherAudio(const eng::World& w) {
     }
 }
 
+void Trace::addFields(Json& line, const eng::World& w) const {
+    for (const Item& it : items_) line[it.label] = it.form == Form::Audio ? Json::array() : value(it, w);
+}
+
 void Trace::write(std::ostream& out, const eng::World& w, int64_t frame, double time) {
     if (items_.empty()) return;
     if (audio_) gatherAudio(w);

@@ -44,6 +44,8 @@ public:
     void setEvery(int frames) { every_ = frames < 1 ? 1 : frames; }
     // Called after every frame: gathers what happened in it, and writes a line on traced frames.
     void write(std::ostream& out, const eng::World& w, int64_t frame, double time);
+    // The items' values now into `line`, as write() puts them (sounds: none gathered).
+    void addFields(nlohmann::json& line, const eng::World& w) const;
     bool empty() const { return items_.empty(); }
 
 private:

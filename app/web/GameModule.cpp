@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -74,6 +75,7 @@ public:
 
 protected:
     void pollEvents() override;
+    void keepAlive() override { resize(); }
     void toggleFullscreen() override;
 
 private:
@@ -94,6 +96,7 @@ private:
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
     double ratio_ = 1;
     int writesSeen_ = 0;
+    uintmax_t journalSeen_ = 0;
     std::map<long, eng::Vec2> fingers_;  // where each finger on the screen was last
     struct Gamepad {
         std::vector<bool> buttons;
@@ -152,8 +155,14 @@ void WebApp::toggleFullscreen() {
 
 void WebApp::frame() {
     const bool more = step();
-    if (const int writes = storeWrites(); writes != writesSeen_) {
+    // The level journal grows by a chunk every few seconds of play; a copy then keeps it, so
+    // a tab closed or lost mid-mission can resume it.
+    std::error_code ec;
+    const uintmax_t size = journal() ? std::filesystem::file_size(journal()->file(), ec) : 0;
+    const uintmax_t journalSize = ec ? 0 : size;
+    if (const int writes = storeWrites(); writes != writesSeen_ || journalSize != journalSeen_) {
         writesSeen_ = writes;
+        journalSeen_ = journalSize;
         EM_ASM(Module['prowl']['storesWritten']());
     }
     if (more) return;
@@ -407,7 +416,8 @@ EMSCRIPTEN_KEEPALIVE const char* prowl_game_query(const char* items) {
     return answer(json::parse(line.str(), nullptr, false));
 }
 
-// One staging event of an input script, without its time ("place Jackal1 0 0 40 180").
+// One staging event of an input script, without its time ("place Jackal1 0 0 40 180"),
+// played through the input feed like a recording's, so the level journal holds it.
 EMSCRIPTEN_KEEPALIVE const char* prowl_game_stage(const char* event) {
     if (!gApp) return answer({{"error", "the game is not running"}});
     const std::string text = event ? event : "";
@@ -418,7 +428,7 @@ EMSCRIPTEN_KEEPALIVE const char* prowl_game_stage(const char* event) {
         return answer({{"error", "not a staging event: '" + verb + "'"}});
     prowl::headless::InputEvent e;
     std::string error;
-    if (!prowl::headless::parseStage(verb, rest, e, error) || !prowl::headless::applyStage(gApp->world(), e, error))
+    if (!prowl::headless::parseStage(verb, rest, e, error) || !gApp->feedEvent(e, error))
         return answer({{"error", error}});
     return answer({{"ok", true}});
 }

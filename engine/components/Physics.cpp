@@ -21,11 +21,24 @@ uint64_t packUser(LifeId id) { return (uint64_t(id.gen) << 32) | id.slot; }
 class PhysicsSystem;
 PhysicsSystem* gPhysics = nullptr;
 
+// The systems of every world alive, newest last: the newest is the one in use, and when it
+// goes (a replay's world beside the live one) the one before it is in use again, whatever
+// order the worlds are destroyed in.
+std::vector<PhysicsSystem*>& physicsSystems() {
+    static std::vector<PhysicsSystem*> all;
+    return all;
+}
+
 class PhysicsSystem final : public WorldSystem {
 public:
-    PhysicsSystem() { gPhysics = this; }
+    PhysicsSystem() {
+        physicsSystems().push_back(this);
+        gPhysics = this;
+    }
     ~PhysicsSystem() override {
-        if (gPhysics == this) gPhysics = nullptr;
+        auto& all = physicsSystems();
+        all.erase(std::remove(all.begin(), all.end(), this), all.end());
+        gPhysics = all.empty() ? nullptr : all.back();
     }
 
     phys::PhysicsWorld pw;

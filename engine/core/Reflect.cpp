@@ -309,9 +309,9 @@ void readScalar(Color& v, const Json& j) {
 }
 
 void readScalar(Quat& v, const Json& j) {
-    float f[3] = {0, 0, 0};
-    readFloats(j, f, 3, 3, "Euler angles [pitch, yaw, roll]");
-    v = Quat::euler(f[0], f[1], f[2]);
+    float f[4] = {0, 0, 0, 1};
+    readFloats(j, f, 3, 4, "Euler angles [pitch, yaw, roll] or a quaternion [x, y, z, w]");
+    v = j.size() == 4 ? Quat{f[0], f[1], f[2], f[3]} : Quat::euler(f[0], f[1], f[2]);
 }
 
 Json writeScalar(bool v) { return v; }
@@ -372,7 +372,9 @@ void checkObjectRef(const Json& j) {
     typeError("an object path, {\"template\": name} or null", j);
 }
 
-Json writeObjectRef(const GameObject* o) { return o ? Json(o->path()) : Json(); }
+// An object on its way out (destroyed this frame, or a scene that is being unloaded) is
+// written as nothing: by the time the data is read back it is gone.
+Json writeObjectRef(const GameObject* o) { return o && !o->isDestroyed() ? Json(o->path()) : Json(); }
 
 const TypeInfo& recordInfo(std::type_index t, const char* cppName) {
     const TypeInfo* info = Registry::get().find(t);

@@ -7,6 +7,10 @@
 //
 //   PROWL_STATIC(gameplay, Isdead);
 //   PROWL_STATICS_RESET(gameplay, { gameplay::Isdead = false; });
+//
+// The named statics are the game's state of play outside its world: they can be copied aside
+// and put back (a second world run beside the live one, as a replay is, must not leak into
+// it), and written as data and read back (a level's journal starts from them).
 
 #include <functional>
 #include <string>
@@ -24,6 +28,8 @@ struct StaticInfo {
     std::string name;
     const FieldType* type = nullptr;
     void* data = nullptr;
+    // A copy of the value now, and what puts it back.
+    std::function<std::function<void()>()> keep;
 
     Json read() const { return type->write(data); }
     // Throws DataError when `j` does not fit the type; `ctx` resolves object paths.
@@ -37,13 +43,36 @@ public:
 
     template <class T>
     static bool field(std::string owner, std::string name, T& variable) {
-        addField({std::move(owner), std::move(name), &fieldTypeOf<T>(), &variable});
+        addField({std::move(owner), std::move(name), &fieldTypeOf<T>(), &variable, [&variable] {
+                      T copy = variable;
+                      return std::function<void()>([&variable, copy] { variable = copy; });
+                  }});
         return true;
     }
     // Null when no static of that class and name is registered.
     static const StaticInfo* find(std::string_view owner, std::string_view name);
     // Every named static, in registration order.
     static const std::vector<StaticInfo>& fields();
+
+    // The named statics as they are now, and putting them back.
+    class Snapshot {
+    public:
+        void restore() const;
+
+    private:
+        friend class Statics;
+        std::vector<std::function<void()>> restore_;
+    };
+    static Snapshot snapshot();
+
+    // The named statics as data, {"Owner.name": value, ...}; a reference is the path of its
+    // object (null when empty, or on its way out).
+    static Json save();
+    // Sets the named statics `data` names (others keep theirs); a reference is looked up
+    // through `objects`, and one that names nothing there is left empty. Returns the
+    // problems (an unknown name, a value of the wrong type, a reference to nothing), empty
+    // when there were none; every usable value is set.
+    static std::string load(const Json& data, LoadContext& objects);
 
 private:
     static void addField(StaticInfo info);

@@ -220,6 +220,18 @@ void World::unindexComponent(Component& c) {
     startQueue_.erase(std::remove(startQueue_.begin(), startQueue_.end(), &c), startQueue_.end());
 }
 
+GameObject* World::findPath(std::string_view path) const {
+    size_t slash = path.find('/');
+    auto it = byName_.find(path.substr(0, slash));
+    if (it == byName_.end()) return nullptr;
+    for (GameObject* o : it->second) {
+        if (o->transform_.parent()) continue;
+        if (slash == std::string_view::npos) return o;
+        if (Transform* t = o->transform_.find(path.substr(slash + 1))) return &t->gameObject();
+    }
+    return nullptr;
+}
+
 GameObject* World::find(std::string_view name) const {
     size_t slash = name.find('/');
     auto it = byName_.find(name.substr(0, slash));

@@ -106,6 +106,9 @@ public:
     void dontDestroyOnLoad(GameObject* o);
 
     GameObject* find(std::string_view name) const;
+    // A live object by its path from the scene root ("Canvas/Menu/Play", as
+    // GameObject::path() gives it): the first live root of that name, then children by name.
+    GameObject* findPath(std::string_view path) const;
     GameObject* findWithTag(std::string_view tag) const;
     void findAllWithTag(std::string_view tag, std::vector<GameObject*>& out) const;
     const std::vector<GameObject*>& taggedObjects(std::string_view tag) const;

@@ -381,6 +381,31 @@ Json dumpComponent(const Component& c) {
     return j;
 }
 
+Json dumpObject(const GameObject& o) {
+    const Transform& t = o.transform();
+    const Vec3 p = t.localPosition(), s = t.localScale();
+    const Quat q = t.localRotation();
+    Json j = {{"name", o.name()},
+              {"tag", o.tag()},
+              {"layer", o.layer()},
+              {"active", o.activeSelf()},
+              {"position", {p.x, p.y, p.z}},
+              {"rotation", {q.x, q.y, q.z, q.w}},
+              {"scale", {s.x, s.y, s.z}}};
+    Json components = Json::array();
+    for (const auto& c : o.components()) {
+        Json entry = dumpComponent(*c);
+        if (entry.empty()) continue;
+        if (!c->typeInfo()->field("enabled")) entry["enabled"] = c->enabled();
+        components.push_back(std::move(entry));
+    }
+    j["components"] = std::move(components);
+    Json children = Json::array();
+    for (const Transform* c : t.children()) children.push_back(dumpObject(c->gameObject()));
+    if (!children.empty()) j["children"] = std::move(children);
+    return j;
+}
+
 // --- content ----------------------------------------------------------------------
 
 Content& content() {
@@ -461,9 +486,9 @@ void Content::spend(size_t n) {
 }
 
 Content::CachedTemplate* Content::cached(World& w, const std::string& name) {
-    auto it = templates_.find(name);
+    auto it = templates_.find({&w, name});
     if (it == templates_.end()) return nullptr;
-    if (it->second.world != &w || !it->second.root) {
+    if (!it->second.root) {
         templates_.erase(it);
         return nullptr;
     }
@@ -504,7 +529,9 @@ GameObject* Content::loadTemplateFromJson(World& w, const std::string& name, con
     SceneFileLoader loader(w, *this);
     // Registered before the fields are read, so the template's own objects (and the
     // templates it uses) may refer back to it.
-    loader.onRootCreated = [&](GameObject& r) { templates_[name] = {&w, Ref<GameObject>(&r), true}; };
+    // Copies kept for worlds that are gone are dropped on the way.
+    std::erase_if(templates_, [](const auto& entry) { return !entry.second.root && !entry.second.building; });
+    loader.onRootCreated = [&](GameObject& r) { templates_[{&w, name}] = {&w, Ref<GameObject>(&r), true}; };
     try {
         detail::checkPlainName(name, "template");
         detail::checkDepth(doc);
@@ -514,11 +541,11 @@ GameObject* Content::loadTemplateFromJson(World& w, const std::string& name, con
         loader.readFields();
     } catch (const std::exception& e) {
         loader.discardAll();
-        templates_.erase(name);
+        templates_.erase({&w, name});
         error = fileLabel + ": " + (dynamic_cast<const DataError*>(&e) ? std::string(e.what()) : jsonMessage(e));
         return nullptr;
     }
-    CachedTemplate& t = templates_[name];
+    CachedTemplate& t = templates_[{&w, name}];
     t.building = false;
     t.objects = loader.objectCount();
     error.clear();

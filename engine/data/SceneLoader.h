@@ -30,6 +30,7 @@
 
 #include <filesystem>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -69,6 +70,11 @@ bool readJsonFile(const std::filesystem::path& file, Json& out, std::string& err
 Json dumpField(const Component& c, std::string_view field);
 // {"type": "StatusC", <field>: <value>, ...} in registration order.
 Json dumpComponent(const Component& c);
+// A live object tree as scene data that loadSceneFromJson reads back: name, tag, layer,
+// active, the local position, rotation (a quaternion, so it reads back exactly) and scale,
+// every component with its registered fields and "enabled", the children. References are
+// object paths, so they read back when what they name is part of the same data.
+Json dumpObject(const GameObject& o);
 
 class SceneFileLoader;
 
@@ -83,7 +89,8 @@ public:
     bool loadResources(std::string& error);
 
     // The inert root of a template of `w`, read on first use and cached while that
-    // world keeps it. Null with `error` set when it cannot be loaded.
+    // world keeps it (each world has its own copies, so two worlds may run side by side). Null with `error` set when it
+    // cannot be loaded.
     GameObject* templateRoot(World& w, const std::string& name, std::string& error);
     GameObject* templateRoot(const std::string& name, std::string& error) { return templateRoot(world(), name, error); }
     // Defines (or redefines) a template of `w` from a document {"object": {...}}.
@@ -128,7 +135,7 @@ private:
 
     std::filesystem::path root_ = "content";
     std::vector<std::string> buildList_;
-    std::unordered_map<std::string, CachedTemplate> templates_;
+    std::map<std::pair<const World*, std::string>, CachedTemplate> templates_;
     int filesOpen_ = 0;
     size_t objectsMade_ = 0;
 };

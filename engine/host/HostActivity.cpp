@@ -33,4 +33,9 @@ HostActivity& host() {
 
 void setHost(std::unique_ptr<HostActivity> activity) { hostSlot() = std::move(activity); }
 
+std::unique_ptr<HostActivity> exchangeHost(std::unique_ptr<HostActivity> activity) {
+    std::swap(hostSlot(), activity);
+    return activity;
+}
+
 }  // namespace eng

@@ -51,6 +51,8 @@ private:
 // nullptr goes back to that default on next use.
 HostActivity& host();
 void setHost(std::unique_ptr<HostActivity> activity);
+// Puts another host in place and hands the current one back (null when none was made).
+std::unique_ptr<HostActivity> exchangeHost(std::unique_ptr<HostActivity> activity);
 
 }  // namespace eng
 

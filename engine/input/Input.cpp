@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 namespace eng {
 
 namespace {
@@ -72,6 +74,43 @@ void InputSource::clear() {
     for (auto& [n, v] : axes_) v = 0.f;
     // Edges go too: a new world restarts the frame count and would replay stale ones.
     for (auto& [n, b] : buttons_) b = Button{};
+}
+
+nlohmann::json InputSource::state() const {
+    nlohmann::json axes = nlohmann::json::object(), buttons = nlohmann::json::object();
+    for (const auto& [name, value] : axes_) axes[name] = value;
+    for (const auto& [name, b] : buttons_) buttons[name] = {b.held, b.downFrame, b.upFrame};
+    return {{"axes", axes}, {"buttons", buttons}};
+}
+
+bool InputSource::setState(const nlohmann::json& state, std::string& problem) {
+    auto axes = state.find("axes");
+    auto buttons = state.find("buttons");
+    if (!state.is_object() || axes == state.end() || !axes->is_object() || buttons == state.end() ||
+        !buttons->is_object()) {
+        problem = "input state wants {\"axes\": {...}, \"buttons\": {...}}";
+        return false;
+    }
+    decltype(axes_) newAxes;
+    decltype(buttons_) newButtons;
+    for (const auto& [name, v] : axes->items()) {
+        if (!v.is_number() || !std::isfinite(v.get<double>())) {
+            problem = "input axis \"" + name + "\" is not a number";
+            return false;
+        }
+        newAxes.emplace(name, v.get<float>());
+    }
+    for (const auto& [name, v] : buttons->items()) {
+        if (!v.is_array() || v.size() != 3 || !v[0].is_boolean() || !v[1].is_number_integer() ||
+            !v[2].is_number_integer()) {
+            problem = "input button \"" + name + "\" wants [held, down frame, up frame]";
+            return false;
+        }
+        newButtons.emplace(name, Button{v[0].get<bool>(), v[1].get<int64_t>(), v[2].get<int64_t>()});
+    }
+    axes_ = std::move(newAxes);
+    buttons_ = std::move(newButtons);
+    return true;
 }
 
 InputSource& touch() {

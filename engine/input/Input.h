@@ -12,6 +12,7 @@
 // they cause belong to the next frame and last for exactly that frame.
 
 #include <cstdint>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -38,6 +39,12 @@ public:
     void setHeld(std::string_view name, bool held) { held ? press(name) : release(name); }
     // Everything back to rest (axes 0, buttons up) without edges.
     void clear();
+
+    // Everything the source holds as data, {"axes": {name: value}, "buttons": {name: [held,
+    // down frame, up frame]}}, and back: false with `problem` set, and the source as it
+    // was, when the data is not of that form.
+    nlohmann::json state() const;
+    bool setState(const nlohmann::json& state, std::string& problem);
 
     // The frame that queries answer for; the world advances it at the start of a frame.
     static void setFrame(int64_t frame);

@@ -22,6 +22,11 @@ public:
     float value();
     uint32_t nextU32();
     uint64_t state() const { return state_; }
+    // Puts the generator back where seed() and state() said it was.
+    void restore(uint64_t seed, uint64_t state) {
+        seed_ = seed;
+        state_ = state;
+    }
 
     // The process-wide generator that game code draws from.
     static Random& global();

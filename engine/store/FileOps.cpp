@@ -1,5 +1,6 @@
 #include "engine/store/FileOps.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -64,6 +65,70 @@ public:
 FileOps& systemFileOps() {
     static SystemFileOps ops;
     return ops;
+}
+
+int writeAll(FileOps& ops, int fd, std::string_view bytes) {
+    const char* data = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ops.write(fd, data, left);
+        if (n == -EINTR) continue;
+        if (n < 0) return static_cast<int>(n);
+        if (n == 0) return -EIO;
+        data += n;
+        left -= static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+FileBytes readFileBytes(FileOps& ops, const std::filesystem::path& file, std::uint64_t limit) {
+    FileBytes out;
+    int fd = ops.openRead(file);
+    // No file, or no folder for it to be in.
+    if (fd == -ENOENT || fd == -ENOTDIR) return out;
+    out.status = FileBytes::Status::Unusable;
+    if (fd == -ELOOP) {
+        out.problem = "is a link, not a file";
+        return out;
+    }
+    if (fd < 0) {
+        out.problem = describeError("cannot be opened", fd);
+        return out;
+    }
+    const std::string tooLarge = "is larger than the limit of " + std::to_string(limit) + " bytes";
+    std::string& text = out.bytes;
+    FileOps::Info info;
+    int rc = ops.stat(fd, info);
+    if (rc < 0) {
+        out.problem = describeError("cannot be examined", rc);
+    } else if (!info.regular) {
+        out.problem = "is not a regular file";
+    } else if (info.size > limit) {
+        out.problem = tooLarge;
+    } else {
+        // Room for one byte more than the stat said, so that a file that grew since is seen
+        // to; reading stops one byte past the limit.
+        const size_t most = static_cast<size_t>(limit) + 1;
+        text.resize(static_cast<size_t>(info.size) + 1);
+        size_t used = 0;
+        while (used < most) {
+            if (used == text.size()) text.resize(std::min(most, text.size() * 2));
+            ssize_t n = ops.read(fd, text.data() + used, text.size() - used);
+            if (n == -EINTR) continue;
+            if (n < 0) {
+                out.problem = describeError("read error", static_cast<int>(n));
+                break;
+            }
+            if (n == 0) break;
+            used += static_cast<size_t>(n);
+        }
+        text.resize(used);
+        if (out.problem.empty() && used > limit) out.problem = tooLarge;
+    }
+    ops.close(fd);
+    if (out.problem.empty()) out.status = FileBytes::Status::Ok;
+    else text.clear();
+    return out;
 }
 
 std::string describeError(const std::string& what, int negativeErrno) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace eng {
@@ -44,6 +45,22 @@ public:
 
 // The real file system.
 FileOps& systemFileOps();
+
+// Writes all of `bytes` with as many write calls as it takes (retrying EINTR); 0, or the
+// -errno of the call that failed (-EIO when a write makes no progress).
+int writeAll(FileOps& ops, int fd, std::string_view bytes);
+
+// A whole file read through FileOps without following a link or blocking on a pipe: it
+// must be a regular file of at most `limit` bytes. Absent when there is no such file (or
+// no folder for it); Unusable with `problem` saying why ("is a link, not a file", "is
+// larger than the limit of N bytes", "read error: ...").
+struct FileBytes {
+    enum class Status { Absent, Ok, Unusable };
+    Status status = Status::Absent;
+    std::string bytes;
+    std::string problem;
+};
+FileBytes readFileBytes(FileOps& ops, const std::filesystem::path& file, std::uint64_t limit);
 
 // How far a store's saves go to outlast a crash. Durable: the file and its folder are
 // synced, so a power cut keeps the old generation or the new one. Temporary: the same

@@ -55,6 +55,13 @@ std::string FundsStore::load(const json& content) {
     return {};
 }
 
+std::string FundsStore::replace(const json& content) {
+    const auto before = balances_;
+    std::string problem = load(content);
+    if (problem.empty() && balances_ != before) file_.markChanged();
+    return problem;
+}
+
 json FundsStore::toJson() const {
     json balances = json::object();
     for (const auto& [currency, amount] : balances_) {

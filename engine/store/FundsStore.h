@@ -31,6 +31,12 @@ public:
     // Negative amounts subtract (down to zero at most); positive ones never lower it.
     void add(const std::string& currency, int signedAmount);
 
+    // Every balance as the file holds them ({"version":1,"balances":...}, without
+    // "generation"), and back: replace() takes such content in place of everything (a
+    // change when it differs), or says why it cannot, leaving the store as it was.
+    nlohmann::json contents() const { return toJson(); }
+    std::string replace(const nlohmann::json& content);
+
     // Writes now if anything changed; false when the write failed (logged and counted).
     bool save();
     void endOfFrame();

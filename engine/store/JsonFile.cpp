@@ -58,57 +58,6 @@ std::string serialize(const json& content, const fs::path& file) {
     }
 }
 
-int writeAll(FileOps& ops, int fd, const std::string& text) {
-    const char* data = text.data();
-    size_t left = text.size();
-    while (left > 0) {
-        ssize_t n = ops.write(fd, data, left);
-        if (n == -EINTR) continue;
-        if (n < 0) return static_cast<int>(n);
-        if (n == 0) return -EIO;
-        data += n;
-        left -= static_cast<size_t>(n);
-    }
-    return 0;
-}
-
-// Reads the whole file, or says why not. `fd` is closed.
-std::optional<std::string> readAll(FileOps& ops, int fd, std::string& problem) {
-    const std::string tooLarge = "is larger than the limit of " + std::to_string(JsonFile::kMaxBytes) + " bytes";
-    std::string text;
-    FileOps::Info info;
-    int rc = ops.stat(fd, info);
-    if (rc < 0) {
-        problem = describeError("cannot be examined", rc);
-    } else if (!info.regular) {
-        problem = "is not a regular file";
-    } else if (info.size > JsonFile::kMaxBytes) {
-        problem = tooLarge;
-    } else {
-        // Room for one byte more than the stat said, so that a file that grew since is seen
-        // to; reading stops one byte past the limit.
-        const size_t most = static_cast<size_t>(JsonFile::kMaxBytes) + 1;
-        text.resize(static_cast<size_t>(info.size) + 1);
-        size_t used = 0;
-        while (used < most) {
-            if (used == text.size()) text.resize(std::min(most, text.size() * 2));
-            ssize_t n = ops.read(fd, text.data() + used, text.size() - used);
-            if (n == -EINTR) continue;
-            if (n < 0) {
-                problem = describeError("read error", static_cast<int>(n));
-                break;
-            }
-            if (n == 0) break;
-            used += static_cast<size_t>(n);
-        }
-        text.resize(used);
-        if (problem.empty() && used > JsonFile::kMaxBytes) problem = tooLarge;
-    }
-    ops.close(fd);
-    if (!problem.empty()) return std::nullopt;
-    return text;
-}
-
 }  // namespace
 
 std::optional<json> JsonFile::parse(std::string_view text, std::string& problem) {
@@ -142,21 +91,12 @@ std::optional<json> JsonFile::parse(std::string_view text, std::string& problem)
 
 JsonFile::Read JsonFile::read(FileOps& ops, const fs::path& file) {
     Read out;
-    int fd = ops.openRead(file);
-    // No file, or no folder for it to be in.
-    if (fd == -ENOENT || fd == -ENOTDIR) return out;
+    FileBytes bytes = readFileBytes(ops, file, kMaxBytes);
+    if (bytes.status == FileBytes::Status::Absent) return out;
     out.status = Status::Damaged;
-    if (fd == -ELOOP) {
-        out.problem = "is a link, not a file";
-        return out;
-    }
-    if (fd < 0) {
-        out.problem = describeError("cannot be opened", fd);
-        return out;
-    }
-    std::optional<std::string> text = readAll(ops, fd, out.problem);
-    if (!text) return out;
-    std::optional<json> content = parse(*text, out.problem);
+    out.problem = std::move(bytes.problem);
+    if (bytes.status != FileBytes::Status::Ok) return out;
+    std::optional<json> content = parse(bytes.bytes, out.problem);
     if (!content) return out;
     out.status = Status::Ok;
     out.content = std::move(*content);
@@ -165,14 +105,18 @@ JsonFile::Read JsonFile::read(FileOps& ops, const fs::path& file) {
 
 bool JsonFile::writeAtomic(FileOps& ops, const fs::path& file, const json& content, const fs::path* previous,
                            std::string& error, Durability durability) {
-    const bool durable = durability == Durability::Durable;
     const std::string text = serialize(content, file) + "\n";
     if (text.size() > kMaxBytes) {
         error = "the content (" + std::to_string(text.size()) + " bytes) is larger than the limit of " +
                 std::to_string(kMaxBytes) + " bytes";
         return false;
     }
+    return writeBytesAtomic(ops, file, text, previous, error, nullptr, durability);
+}
 
+bool JsonFile::writeBytesAtomic(FileOps& ops, const fs::path& file, std::string_view bytes, const fs::path* previous,
+                                std::string& error, int* keepOpen, Durability durability) {
+    const bool durable = durability == Durability::Durable;
     fs::path tmp;
     int fd = -EEXIST;
     for (int attempt = 0; attempt < 16 && fd == -EEXIST; ++attempt) {
@@ -184,35 +128,40 @@ bool JsonFile::writeAtomic(FileOps& ops, const fs::path& file, const json& conte
         return false;
     }
     auto abandon = [&](const std::string& what, int rc) {
+        if (keepOpen) ops.close(fd);
         ops.unlink(tmp);
         error = describeError(what, rc);
         return false;
     };
     const char* step = "writing ";
-    int rc = writeAll(ops, fd, text);
+    int rc = writeAll(ops, fd, bytes);
     if (rc == 0 && durable) {
         step = "syncing ";
         rc = ops.sync(fd);
     }
     if (rc < 0) {
-        ops.close(fd);
+        if (!keepOpen) ops.close(fd);
         return abandon(step + tmp.string(), rc);
     }
-    if ((rc = ops.close(fd)) < 0) return abandon("closing " + tmp.string(), rc);
+    if (!keepOpen && (rc = ops.close(fd)) < 0) return abandon("closing " + tmp.string(), rc);
 
     if (previous && (rc = ops.rename(file, *previous)) < 0 && rc != -ENOENT) {
         return abandon("keeping the previous generation as " + previous->string(), rc);
     }
     if ((rc = ops.rename(tmp, file)) < 0) return abandon("renaming " + tmp.string(), rc);
-    if (!durable) return true;
+    // From here on the new file is in place: a failure below only makes it less durable.
+    if (keepOpen) *keepOpen = fd;
+    return !durable || syncFolderOf(ops, file, error);
+}
 
+bool JsonFile::syncFolderOf(FileOps& ops, const fs::path& file, std::string& error) {
     const fs::path folder = folderOf(file);
     int dir = ops.openFolder(folder);
     if (dir < 0) {
         error = describeError("opening folder " + folder.string() + " to sync it", dir);
         return false;
     }
-    rc = ops.sync(dir);
+    int rc = ops.sync(dir);
     ops.close(dir);
     // Some file systems cannot sync a folder (EINVAL); there the rename is as durable as it gets.
     if (rc < 0 && rc != -EINVAL) {
@@ -222,10 +171,11 @@ bool JsonFile::writeAtomic(FileOps& ops, const fs::path& file, const json& conte
     return true;
 }
 
-std::string JsonFile::moveAside(FileOps& ops, const fs::path& file, const std::string& reason) {
-    fs::path target = withSuffix(file, ".corrupt");
+std::string JsonFile::moveAside(FileOps& ops, const fs::path& file, const std::string& reason,
+                                const std::string& suffix) {
+    fs::path target = withSuffix(file, suffix);
     for (int n = 1; ops.exists(target) && n < 100000; ++n) {
-        target = withSuffix(file, ".corrupt." + std::to_string(n));
+        target = withSuffix(file, suffix + "." + std::to_string(n));
     }
     std::string warning = "json file: " + file.string() + ": " + reason;
     int rc = ops.rename(file, target);

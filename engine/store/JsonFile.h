@@ -47,10 +47,20 @@ public:
     static bool writeAtomic(FileOps& ops, const std::filesystem::path& file, const nlohmann::json& content,
                             const std::filesystem::path* previous, std::string& error,
                             Durability durability = Durability::Durable);
+    // The same for any bytes and without the size limit. With `keepOpen`, the descriptor of
+    // the new file is not closed but handed back there (open for writing at its end), so
+    // the caller can go on appending to the file it just put in place.
+    static bool writeBytesAtomic(FileOps& ops, const std::filesystem::path& file, std::string_view bytes,
+                                 const std::filesystem::path* previous, std::string& error, int* keepOpen = nullptr,
+                                 Durability durability = Durability::Durable);
+    // Syncs the folder that holds `file`, so that its creations, renames and removals
+    // survive a power cut. False with `error` set.
+    static bool syncFolderOf(FileOps& ops, const std::filesystem::path& file, std::string& error);
 
-    // Renames a file whose content cannot be used to "<name>.corrupt" (or ".corrupt.1",
-    // ".corrupt.2", ...) so it can still be looked at; returns the warning it logged.
-    static std::string moveAside(FileOps& ops, const std::filesystem::path& file, const std::string& reason);
+    // Renames a file whose content cannot be used to "<name><suffix>" (or "<suffix>.1",
+    // "<suffix>.2", ...) so it can still be looked at; returns the warning it logged.
+    static std::string moveAside(FileOps& ops, const std::filesystem::path& file, const std::string& reason,
+                                 const std::string& suffix = ".corrupt");
 
     // Removes the temporaries that saves of `file` cut short by a crash left behind.
     static void removeTemporaries(FileOps& ops, const std::filesystem::path& file);

@@ -106,6 +106,13 @@ std::string PrefsStore::load(const json& content) {
     return {};
 }
 
+std::string PrefsStore::replace(const json& content) {
+    const auto before = values_;
+    std::string problem = load(content);
+    if (problem.empty() && values_ != before) file_.markChanged();
+    return problem;
+}
+
 json PrefsStore::toJson() const {
     json ints = json::object();
     json floats = json::object();

@@ -42,6 +42,12 @@ public:
     // "KEY=VALUE" into its two parts; false when there is no '=' or no key.
     static bool splitAssignment(const std::string& assignment, std::string& key, std::string& value);
 
+    // Every key as the file holds them ({"version":1,"ints":...}, without "generation"), and
+    // back: replace() takes such content in place of everything (a change when it differs),
+    // or says why it cannot, leaving the store as it was.
+    nlohmann::json contents() const { return toJson(); }
+    std::string replace(const nlohmann::json& content);
+
     bool hasKey(const std::string& key) const;
     void deleteKey(const std::string& key);
     void deleteAll();

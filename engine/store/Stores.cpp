@@ -41,6 +41,16 @@ FundsStore& funds() {
 
 void setFunds(std::unique_ptr<FundsStore> store) { fundsSlot() = std::move(store); }
 
+std::unique_ptr<PrefsStore> exchangePrefs(std::unique_ptr<PrefsStore> store) {
+    std::swap(prefsSlot(), store);
+    return store;
+}
+
+std::unique_ptr<FundsStore> exchangeFunds(std::unique_ptr<FundsStore> store) {
+    std::swap(fundsSlot(), store);
+    return store;
+}
+
 void openStores(const std::filesystem::path& dir, int startingCoins, Durability durability) {
     closeStores();
     std::error_code ec;

@@ -21,6 +21,12 @@ void setPrefs(std::unique_ptr<PrefsStore> store);
 FundsStore& funds();
 void setFunds(std::unique_ptr<FundsStore> store);
 
+// Put another store in place of the current one and hand that back, open and unsaved
+// (a replay plays on stores of its own, then the game's go back). Null hands back
+// whatever was there and leaves a memory-only store for the next use.
+std::unique_ptr<PrefsStore> exchangePrefs(std::unique_ptr<PrefsStore> store);
+std::unique_ptr<FundsStore> exchangeFunds(std::unique_ptr<FundsStore> store);
+
 // Saves and drops the current stores, then opens dir/prefs.json and
 // dir/funds.json (creating dir if needed). Temporary: a folder removed at the end of
 // the run, whose saves need not outlast a power cut (FileOps.h).

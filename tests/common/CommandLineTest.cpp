@@ -53,6 +53,7 @@ void expectSameShared(const SharedOptions& a, const SharedOptions& b) {
     EXPECT_EQ(a.coins, b.coins);
     EXPECT_EQ(a.channel, b.channel);
     EXPECT_EQ(a.videoSeconds, b.videoSeconds);
+    EXPECT_EQ(a.resume, b.resume);
 }
 
 TEST(CommandLine, SharedOptionsLandInTheSameFieldsInBothFrontEnds) {
@@ -60,7 +61,7 @@ TEST(CommandLine, SharedOptionsLandInTheSameFieldsInBothFrontEnds) {
         "--headless", "--content", "c",        "--data-dir", "d",    "--start",        "Safari",
         "--seed",     "12",        "--seed",   "7",          "--dt", "0.02",           "--pref",
         "Level=4",    "--pref",    "Name=Rex", "--coins",    "900",  "--channel=Vivo", "--video-seconds",
-        "3"};
+        "3",          "--resume"};
     Options r;
     Parsed pr = runner(line, r);
     ASSERT_TRUE(pr.ok) << pr.error;
@@ -75,6 +76,7 @@ TEST(CommandLine, SharedOptionsLandInTheSameFieldsInBothFrontEnds) {
     EXPECT_EQ(r.coins, 900);
     EXPECT_EQ(r.channel, "Vivo");
     EXPECT_FLOAT_EQ(r.videoSeconds, 3);
+    EXPECT_TRUE(r.resume);
 
     // The old spellings still work; the smallest frame time is taken.
     Options aliased;
@@ -204,7 +206,7 @@ TEST(CommandLine, TheRunnersOwnOptions) {
         {{"--trace-every", "0"}, "--trace-every must be at least 1, got '0'"},
         {{"--bot=no"}, "--bot takes no value, got 'no'"},
         {{"--trace", "t.jsonl"}, "--trace needs --watch FIELDS"},
-        {{"--watch", "Snake.StatusC.health"}, "--watch needs --trace FILE"},
+        {{"--watch", "Snake.StatusC.health"}, "--watch needs --trace FILE (or --death-replay FILE)"},
         {{"--size", "1280x720"}, "unknown option '--size' (see --help)"},
     };
     for (const auto& c : bad) {

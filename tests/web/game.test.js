@@ -3,7 +3,8 @@
 // rewarded video watched, a skin bought) into a level, walking on the on-screen arrows and
 // attacking with the on-screen attack control until an enemy is hurt, then a reload that must
 // find the coins and the skin; and at 1280x720 with the mouse and the keyboard (clicks,
-// W to walk, Escape to pause and resume, J to attack). The game is read through the page's
+// W to walk, Escape to pause and resume, J to attack), then a reload whose main menu offers
+// the mission the page was closed in. The game is read through the page's
 // test hook (window.prowl: the registry as the runner's traces read it, the UI's controls and
 // where they are). Any console error, page error or failed request fails it. Screenshots and
 // the figures (load times, frame times) go to PROWL_WEB_SHOTS.
@@ -319,6 +320,15 @@ test('at 1280x720 the mouse and the keyboard play from the menu into a fight', a
   await g.page.keyboard.up('KeyJ');
   assert.ok(hurt, 'J held next to ' + enemy.path + ' did not hurt it');
   figures.desktopLevel = await frameTimes(g, 120);
+
+  // The page closed mid-mission: the level's journal was kept in the browser's storage, the
+  // main menu offers the mission and builds it again.
+  await g.load('?args=--start+MainMenu+--video-seconds+1');
+  await g.untilScene('MainMenu');
+  await g.clickButton('ResumeMission');
+  await g.untilScene('Safari');
+  await fighters(g);
+  await g.shot('desktop_resumed.png');
   assert.deepEqual(g.problems, []);
   await g.context.close();
 });

@@ -14,15 +14,28 @@ struct Flags {
     static inline bool raised = false;
     static inline int count = 0;
     static inline Ref<GameObject> holder;
+    static inline std::string map;
 };
 PROWL_STATIC(Flags, raised);
 PROWL_STATIC(Flags, count);
 PROWL_STATIC(Flags, holder);
+PROWL_STATIC(Flags, map);
 PROWL_STATICS_RESET(Flags, {
     Flags::raised = false;
     Flags::count = 0;
     Flags::holder.reset();
+    Flags::map.clear();
 });
+
+class ByPath final : public LoadContext {
+public:
+    explicit ByPath(const World& w) : w_(w) {}
+    GameObject* resolveObject(const std::string& path) override { return w_.findPath(path); }
+    GameObject* resolveTemplate(const std::string&) override { return nullptr; }
+
+private:
+    const World& w_;
+};
 
 enum class Shade { Light, Dark };
 const bool kShadeNames = (registerEnum<Shade>({"Light", "Dark"}), true);
@@ -54,6 +67,56 @@ TEST(NamedStaticsTest, ReadAndWriteThroughTheRegistryAndResetAsBefore) {
     EXPECT_EQ(Flags::count, 0);
     EXPECT_FALSE(Flags::raised);
     EXPECT_EQ(Statics::find("Flags", "holder")->read(), nullptr);
+}
+
+// What a replay beside the live game and a level's journal need of them: copied aside and
+// put back, and written as data and read back with their references found again by path.
+TEST(NamedStaticsTest, TheyAreCopiedAsideAndPutBackAndTravelAsData) {
+    test::CoreTestWorld tw;
+    GameObject& parent = tw.object("Canvas");
+    GameObject& child = tw.object("Panel");
+    child.transform().setParent(&parent.transform());
+    Flags::raised = true;
+    Flags::count = 7;
+    Flags::map = "Jungle";
+    Flags::holder = &child;
+
+    const Statics::Snapshot aside = Statics::snapshot();
+    const Json data = Statics::save();
+    EXPECT_EQ(data["Flags.holder"], "Canvas/Panel");
+    Statics::resetAll();
+    aside.restore();
+    EXPECT_TRUE(Flags::raised);
+    EXPECT_EQ(Flags::count, 7);
+    EXPECT_EQ(Flags::holder.get(), &child);
+
+    Statics::resetAll();
+    ByPath objects(tw.world());
+    EXPECT_EQ(Statics::load(data, objects), "");
+    EXPECT_EQ(Flags::count, 7);
+    EXPECT_EQ(Flags::map, "Jungle");
+    EXPECT_EQ(Flags::holder.get(), &child);
+
+    // What cannot be used is named; a reference to nothing there does not keep pointing
+    // where it pointed, and the usable values are set all the same.
+    Json bad = data;
+    bad["Flags.holder"] = "Canvas/Gone";
+    bad["Flags.count"] = "many";
+    bad["Flags.map"] = "Safari";
+    bad["Nobody.nothing"] = 1;
+    const std::string problems = Statics::load(bad, objects);
+    EXPECT_NE(problems.find("Flags.holder"), std::string::npos) << problems;
+    EXPECT_NE(problems.find("Flags.count"), std::string::npos) << problems;
+    EXPECT_NE(problems.find("no static Nobody.nothing"), std::string::npos) << problems;
+    EXPECT_EQ(Flags::holder.get(), nullptr);
+    EXPECT_EQ(Flags::map, "Safari");
+
+    // An object on its way out (destroyed, the end of the frame not reached yet) is written
+    // as nothing: it is gone by the time the data is read back.
+    Flags::holder = &parent;
+    tw.world().destroy(&parent);
+    EXPECT_TRUE(Statics::save()["Flags.holder"].is_null());
+    Statics::resetAll();
 }
 
 TEST(NamedStaticsTest, CheckRefusesWhatReadingWouldRefuse) {

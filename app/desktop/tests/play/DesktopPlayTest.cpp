@@ -3,11 +3,17 @@
 // focus and being closed. Screenshots land in PROWL_DESKTOP_SHOTS (the build folder).
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -16,12 +22,14 @@
 #include "app/desktop/ShapePose.h"
 #include "app/desktop/UiPass.h"
 #include "app/desktop/WorldRenderer.h"
+#include "app/headless/LevelJournal.h"
 #include "engine/components/Camera.h"
 #include "engine/core/Statics.h"
 #include "engine/store/Stores.h"
 #include "engine/ui/TouchControl.h"
 #include "engine/ui/UI.h"
 #include "level/StatusC.h"
+#include "level/gameplay.h"
 #include "menus/inappurchase.h"
 
 namespace fs = std::filesystem;
@@ -267,6 +275,109 @@ protected:
 
 eng::GameObject* player() { return eng::findWithTag("Player"); }
 
+void pushTo(SDL_Window* window, SDL_Event e) {
+    Uint32 id = SDL_GetWindowID(window);
+    e.key.windowID = e.type == SDL_KEYDOWN || e.type == SDL_KEYUP ? id : e.key.windowID;
+    if (e.type == SDL_MOUSEMOTION) e.motion.windowID = id;
+    if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) e.button.windowID = id;
+    SDL_PushEvent(&e);
+}
+
+SDL_Event keyEvent(SDL_Scancode sc, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = sc;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
+    return e;
+}
+
+SDL_Event dragEvent(eng::Vec2 at, float dx) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = static_cast<int>(at.x);
+    e.motion.y = static_cast<int>(at.y);
+    e.motion.xrel = static_cast<int>(dx);
+    e.motion.state = SDL_BUTTON_RMASK;
+    return e;
+}
+
+SDL_Event buttonEvent(eng::Vec2 at, uint8_t button, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = button;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = static_cast<int>(at.x);
+    e.button.y = static_cast<int>(at.y);
+    return e;
+}
+
+// Degrees from the follow camera's heading to `target` on the ground, seen from the animal,
+// positive to the right.
+float bearing(const eng::GameObject& animal, eng::Vec3 target) {
+    const eng::Camera* cam = eng::Camera::main();
+    eng::Vec3 f = cam ? cam->gameObject().transform().forward() : animal.transform().forward();
+    eng::Vec3 d = target - animal.transform().position();
+    float a = (std::atan2(d.x, d.z) - std::atan2(f.x, f.z)) * 57.2957795f;
+    while (a > 180) a -= 360;
+    while (a < -180) a += 360;
+    return a;
+}
+
+// The desktop's player, with the keys and the mouse only: turns the view by dragging with
+// the right button until it looks towards `target`, then walks there with W, A, S and D
+// (which move the animal relative to its own heading). Stops when `done` or after `frames`.
+bool walkInto(desk::DesktopApp& app, eng::Vec3 target, const std::function<bool()>& done, int frames) {
+    const eng::Vec2 at{app.drawableWidth() * 0.5f, app.drawableHeight() * 0.5f};
+    std::map<SDL_Scancode, bool> held;
+    auto hold = [&](SDL_Scancode k, bool down) {
+        if (held[k] == down) return;
+        held[k] = down;
+        pushTo(app.window(), keyEvent(k, down));
+    };
+    pushTo(app.window(), buttonEvent(at, SDL_BUTTON_RIGHT, true));
+    float sign = 1, lastError = 1000;
+    int i = 0;
+    for (; i < frames && !done(); ++i) {
+        eng::GameObject* p = player();
+        if (!p) {
+            app.step();
+            continue;
+        }
+        const float err = bearing(*p, target);
+        if (std::fabs(err) < 15 || i > 300) break;
+        pushTo(app.window(), dragEvent(at, sign * std::clamp(2 * err, -40.f, 40.f)));
+        // Which way a drag turns is the camera's business: learn it from what it did.
+        if (i % 20 == 19) {
+            if (std::fabs(err) >= lastError - 1) sign = -sign;
+            lastError = std::fabs(err);
+        }
+        app.step();
+    }
+    pushTo(app.window(), buttonEvent(at, SDL_BUTTON_RIGHT, false));
+    for (; i < frames && !done(); ++i) {
+        if (eng::GameObject* p = player()) {
+            eng::Vec3 d = target - p->transform().position();
+            eng::Vec3 local = p->transform().rotation().inverse() * eng::Vec3{d.x, 0, d.z};
+            const float len = std::sqrt(local.x * local.x + local.z * local.z) + 1e-3f;
+            hold(SDL_SCANCODE_W, local.z > 0.3f * len);
+            hold(SDL_SCANCODE_S, local.z < -0.3f * len);
+            hold(SDL_SCANCODE_D, local.x > 0.3f * len);
+            hold(SDL_SCANCODE_A, local.x < -0.3f * len);
+        }
+        app.step();
+    }
+    for (SDL_Scancode k : {SDL_SCANCODE_W, SDL_SCANCODE_S, SDL_SCANCODE_D, SDL_SCANCODE_A}) hold(k, false);
+    app.step();
+    return done();
+}
+
+bool failurePanelUp() {
+    const prowl::gameplay* gp = prowl::gameplay::ins.get();
+    return gp && gp->fail && gp->fail->activeInHierarchy();
+}
+
 TEST_F(Play, MenuMapShopAndLevelPlayedWithMouseAndKeys) {
     desk::DesktopOptions o;
     o.dt = 1 / 30.f;
@@ -393,6 +504,110 @@ TEST_F(Play, MenuMapShopAndLevelPlayedWithMouseAndKeys) {
     EXPECT_TRUE(sawAttack) << "the player's animal never showed an attack";
     EXPECT_TRUE(hurt) << "holding attack next to the enemy did not hurt it";
     EXPECT_FALSE(eng::touch().button("Fire3"));
+}
+
+// A mission played in a child process and killed there (SIGKILL) is offered by the next
+// start's main menu and resumed on the last frame its journal holds, exactly as it was; the
+// player then walks into the bog, and the failure panel's "Watch" plays the last seconds
+// again from the follow camera and goes back to the panel with nothing changed.
+TEST_F(Play, AKilledMissionIsResumedFromTheMenuAndADeathIsWatchedAgain) {
+    namespace hl = prowl::headless;
+    const fs::path hashes = data / "child-hashes.txt";
+    fs::create_directories(data);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        desk::DesktopOptions o;
+        o.dataDir = data.string();
+        o.seed = 7;
+        o.start = "Safari";
+        o.prefs = {{"Level", "3"}, {"StartLevel", "2"}};
+        o.dt = 1 / 60.f;
+        o.audio = false;
+        o.vsync = false;
+        desk::DesktopApp a(o);
+        std::string err;
+        if (!a.boot(err)) ::_exit(3);
+        FILE* out = std::fopen(hashes.c_str(), "w");
+        // A walk, a turn, then the process is gone between two appends of the journal.
+        for (int i = 0; i < 230; ++i) {
+            if (i == 20) pushTo(a.window(), keyEvent(SDL_SCANCODE_W, true));
+            if (i == 90) pushTo(a.window(), keyEvent(SDL_SCANCODE_D, true));
+            if (i == 130) pushTo(a.window(), keyEvent(SDL_SCANCODE_D, false));
+            a.step();
+            std::fprintf(out, "%lld %llu\n", static_cast<long long>(a.gameFrames()),
+                         static_cast<unsigned long long>(hl::stateHash(a.world(), a.gameFrames())));
+            std::fflush(out);
+        }
+        ::raise(SIGKILL);
+        ::_exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child ended with status " << status;
+    std::map<int64_t, std::string> childHash;
+    std::ifstream in(hashes);
+    for (std::string frame, hash; in >> frame >> hash;) childHash[std::stoll(frame)] = hash;
+    ASSERT_GT(childHash.size(), 200u);
+
+    // The next start: the main menu offers the mission, and pressing it builds it again.
+    desk::DesktopOptions o;
+    o.dt = 1 / 30.f;
+    boot(o);
+    ASSERT_STREQ(app->videoDriver(), "x11");
+    ASSERT_TRUE(runUntil([&] { return scene() == "MainMenu"; }, 1200)) << "stuck in " << scene();
+    runUntil([] { return false; }, 10);
+    pointerAway();
+    ASSERT_TRUE(visibleButton("ResumeMission")) << "the main menu does not offer the unfinished mission";
+    app->capture(kShots + "/resume_prompt.png");
+    ASSERT_TRUE(clickButton("ResumeMission"));
+    ASSERT_EQ(scene(), "Safari");
+    ASSERT_TRUE(app->heldAfterResume());
+    const int64_t resumedAt = app->gameFrames();
+    EXPECT_GE(resumedAt, 120) << "the journal is appended to at least every 2 simulated seconds";
+    EXPECT_LT(resumedAt, 230);
+    ASSERT_TRUE(childHash.count(resumedAt));
+    EXPECT_EQ(std::to_string(hl::stateHash(app->world(), resumedAt)), childHash[resumedAt])
+        << "the resumed frame is not the one the killed game had";
+    const double heldAt = app->world().time().unscaledTime;
+    app->capture(kShots + "/resumed.png");
+    EXPECT_EQ(app->world().time().unscaledTime, heldAt) << "a resumed mission runs before the player goes on";
+    key(SDL_SCANCODE_SPACE, true);
+    key(SDL_SCANCODE_SPACE, false);
+    runUntil([] { return false; }, 3);
+    EXPECT_FALSE(app->heldAfterResume());
+
+    // Into the bog: the animal is gone and the failure panel offers the replay.
+    std::map<int64_t, eng::Vec3> livePositions;
+    ASSERT_TRUE(walkInto(
+        *app, {-92, 0, -30},
+        [&] {
+            if (eng::GameObject* p = player()) livePositions[app->gameFrames()] = p->transform().position();
+            return failurePanelUp();
+        },
+        3000))
+        << "the animal never reached the bog";
+    ASSERT_TRUE(runUntil([&] { return app->watchOffered(); }, 30));
+    pointerAway();
+    app->capture(kShots + "/failure_watch.png");
+    const int64_t frame = app->gameFrames();
+    const std::string before = std::to_string(hl::stateHash(app->world(), frame));
+    const eng::Rect watch = app->watchButton();
+    click({watch.x + watch.width / 2, watch.y + watch.height / 2});
+    ASSERT_TRUE(app->replaying()) << "Watch did not start the replay";
+    runUntil([] { return false; }, 200);
+    ASSERT_TRUE(app->replaying());
+    // What the replay shows is what happened: the animal where it was on that frame.
+    desk::Capture replayShot = app->capture(kShots + "/death_replay.png");
+    EXPECT_GT(notSky(replayShot), 0.3);
+    const int64_t shown = app->replay()->frame();
+    const eng::GameObject* replayed = app->replay()->world().findWithTag("Player");
+    ASSERT_TRUE(replayed && livePositions.count(shown));
+    EXPECT_EQ(replayed->transform().position(), livePositions[shown]) << "frame " << shown;
+    ASSERT_TRUE(runUntil([&] { return !app->replaying(); }, 900)) << "the replay never ended";
+    EXPECT_EQ(app->gameFrames(), frame) << "the live game ran during the replay";
+    EXPECT_EQ(std::to_string(hl::stateHash(app->world(), frame)), before) << "the replay changed the live game";
+    EXPECT_TRUE(failurePanelUp());
 }
 
 TEST_F(Play, FocusLossHoldsTheGameAndTheMenusQuitKeepsEverything) {
