@@ -390,6 +390,12 @@ void overlapSphere(Vec3 center, float radius, std::vector<Collider*>& out, uint3
         if (Collider* c = sys().collider(sys().pw.desc(id).user)) out.push_back(c);
 }
 
+bool touchesSphere(const Collider& collider, Vec3 center, float radius, uint32_t layerMask) {
+    if (!gPhysics) return false;
+    sys().flush();
+    return collider.body() && sys().pw.touchesSphere(collider.body(), center, radius, layerMask, true);
+}
+
 Vec3 pointOutside(const Collider& collider, Vec3 point, float clearance) {
     if (!gPhysics) return point;
     sys().flush();

@@ -167,6 +167,8 @@ std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction, const GameObject&
 std::optional<RaycastHit> linecast(Vec3 from, Vec3 to, uint32_t layerMask = ~0u);
 // Every enabled collider touching the sphere (triggers included), appended to `out`.
 void overlapSphere(Vec3 center, float radius, std::vector<Collider*>& out, uint32_t layerMask = ~0u);
+// Whether overlapSphere would list this collider.
+bool touchesSphere(const Collider& collider, Vec3 center, float radius, uint32_t layerMask = ~0u);
 void ignoreCollision(Collider* a, Collider* b, bool ignore = true);
 // The nearest point at the height of `point` that lies at least `clearance` outside the
 // collider seen from above (an upright box by its own sides, anything else by its bounding
