@@ -290,11 +290,6 @@ uint8_t CharacterController::move(Vec3 motion) {
     listenToMoves(true);
     flags_ = r.flags;
     groundNormal_ = r.groundNormal;
-    if (normals_.capacity() < phys::NormalList::kCapacity) {
-        // Room for the most a move reports, once: later moves copy without allocating.
-        normals_.reserve(phys::NormalList::kCapacity);
-        hitNormals_.reserve(phys::NormalList::kCapacity);
-    }
     normals_.assign(r.normals.begin(), r.normals.end());
     hitNormals_.assign(r.hitNormals.begin(), r.hitNormals.end());
     float dt = time().deltaTime;

@@ -105,7 +105,13 @@ public:
     float stepOffset = 0.3f;
     float skinWidth = 0.08f;
 
-    CharacterController() { center = {0, 1, 0}; }
+    // Room for the most a move reports, made with the controller: moves copy their normals
+    // without allocating.
+    CharacterController() {
+        center = {0, 1, 0};
+        normals_.reserve(phys::NormalList::kCapacity);
+        hitNormals_.reserve(phys::NormalList::kCapacity);
+    }
 
     // Moves by `motion` (world units, not per second); returns the collision flags.
     uint8_t move(Vec3 motion);
