@@ -36,8 +36,8 @@ void AIsetC::afterStart(eng::Animation* a) {
 }
 
 // The colliders of one object tagged "Player" or "Ally", gathered once per frame: every
-// enemy searches for the same few objects, and walking their many components for each of
-// them was the bulk of the search. The list is taken again when the frame changes, when
+// enemy searches for the same few objects, and walking their many components for each
+// enemy would be the bulk of the search. The list is taken again when the frame changes, when
 // the object is not the one it was taken from, or when a component was added or removed
 // (the game never destroys a lone collider of these objects mid-frame); whether a
 // collider is enabled and how big it is are read at each use, and where it is whenever its
@@ -167,7 +167,7 @@ eng::GameObject* nearestTouching(std::initializer_list<TaggedColliders*> lists, 
 }
 
 TaggedColliders* collidersOfList(const std::vector<eng::GameObject*>& tagged) {
-    static std::deque<TaggedColliders> lists;  // one per tag list searched: a handful; they stay put
+    static std::deque<TaggedColliders> lists;  // one per tag list searched (two a world); they stay put
     for (TaggedColliders& l : lists)
         if (l.list == &tagged) return &l;
     TaggedColliders& l = lists.emplace_back();

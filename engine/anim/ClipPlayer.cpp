@@ -17,8 +17,6 @@ void ClipPlayer::addClip(ClipRef clip) {
     states_[it->second].clip = std::move(clip);
 }
 
-const std::string ClipPlayer::kNoClip;
-
 ClipPlayer::ClipPlayer(const ClipPlayer& o)
     : states_(o.states_), index_(o.index_), eventCount_(o.eventCount_), starts_(o.starts_) {
     for (const ClipEvent& e : o.events_) {
@@ -26,7 +24,7 @@ ClipPlayer::ClipPlayer(const ClipPlayer& o)
         mine = e;
         mine.clip = index_.find(e.clip)->first;
     }
-    if (o.lastPlayed_ != &kNoClip) lastPlayed_ = &index_.find(*o.lastPlayed_)->first;
+    if (o.lastPlayed_) lastPlayed_ = &index_.find(*o.lastPlayed_)->first;
 }
 
 ClipPlayer& ClipPlayer::operator=(const ClipPlayer& o) {
@@ -40,6 +38,11 @@ ClipPlayer& ClipPlayer::operator=(const ClipPlayer& o) {
         lastPlayed_ = copy.lastPlayed_;
     }
     return *this;
+}
+
+const std::string& ClipPlayer::lastPlayed() const {
+    static const std::string none;
+    return lastPlayed_ ? *lastPlayed_ : none;
 }
 
 ClipState* ClipPlayer::find(const std::string& name, const std::string*& key) {

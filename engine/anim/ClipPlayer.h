@@ -33,7 +33,7 @@ struct ClipState {
 
 struct ClipEvent {
     enum Kind { Play, CrossFade, PlayQueued, Stop } kind;
-    std::string_view clip;  // the player's own copy of the name: valid as long as the player
+    std::string_view clip;  // the player's own copy of the name, valid while the player lives
     float fade = 0;
     int layer = 0;
 };
@@ -88,7 +88,7 @@ public:
     const std::string& topClip() const;
     const ClipState* topState() const;
 
-    const std::string& lastPlayed() const { return *lastPlayed_; }
+    const std::string& lastPlayed() const;
     // Oldest first, at most kEventCapacity.
     const Ring<ClipEvent, kEventCapacity>& events() const { return events_; }
     std::uint64_t eventCount() const { return eventCount_; }
@@ -111,8 +111,7 @@ private:
     std::uint64_t starts_ = 0;
     // Names point into index_, whose keys stay put while the player lives, so recording
     // what plays copies no string.
-    const std::string* lastPlayed_ = &kNoClip;
-    static const std::string kNoClip;
+    const std::string* lastPlayed_ = nullptr;  // null before anything played
 };
 
 }  // namespace eng
