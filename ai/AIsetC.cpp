@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <initializer_list>
 #include <limits>
 #include <string_view>
 
@@ -33,11 +35,9 @@ void AIsetC::afterStart(eng::Animation* a) {
     if (eng::ClipState* st = a->state(hurtAnimation->name)) st->layer = kHurtLayer;
 }
 
-namespace {
-
 // The colliders of one object tagged "Player" or "Ally", gathered once per frame: every
-// enemy searches for the same few objects, and walking their many components for each of
-// them was the bulk of the search. The list is taken again when the frame changes, when
+// enemy searches for the same few objects, and walking their many components for each
+// enemy would be the bulk of the search. The list is taken again when the frame changes, when
 // the object is not the one it was taken from, or when a component was added or removed
 // (the game never destroys a lone collider of these objects mid-frame); whether a
 // collider is enabled and how big it is are read at each use, and where it is whenever its
@@ -60,6 +60,16 @@ struct TargetColliders {
     std::vector<Entry> entries;
 };
 
+// The colliders of every object in one tag list, kept per position in the list: an
+// enemy's search compares each listed object with the one taken at its place, so a lookup
+// costs the same however many objects carry the tag.
+struct TaggedColliders {
+    const std::vector<eng::GameObject*>* list = nullptr;
+    std::vector<TargetColliders> objects;  // objects[i] was taken from (*list)[i]
+};
+
+namespace {
+
 TargetColliders::Shape shapeOf(eng::Collider& c) {
     using Shape = TargetColliders::Shape;
     if (eng::componentAs<eng::CharacterController>(&c)) return Shape::Character;
@@ -69,33 +79,23 @@ TargetColliders::Shape shapeOf(eng::Collider& c) {
     return Shape::Unbounded;
 }
 
-std::vector<TargetColliders::Entry>& collidersOf(const eng::GameObject& o, std::vector<eng::Collider*>& scratch) {
-    static std::vector<TargetColliders> cache;
-    const eng::World* w = &eng::world();
-    int64_t frame = eng::time().frameCount;
+std::vector<TargetColliders::Entry>& collidersOf(TargetColliders& t, const eng::GameObject& o, const eng::World* w,
+                                                 int64_t frame, std::vector<eng::Collider*>& scratch) {
     const auto& comps = o.components();
-    TargetColliders* free = nullptr;
-    for (TargetColliders& t : cache) {
-        if (t.world != w || t.frame != frame) {
-            if (!free) free = &t;
-            continue;
-        }
-        if (t.object == &o && t.life.slot == o.life().slot && t.life.gen == o.life().gen &&
-            t.components == comps.data() && t.componentCount == comps.size())
-            return t.entries;
-    }
-    if (!free) free = &cache.emplace_back();
-    free->world = w;
-    free->frame = frame;
-    free->object = &o;
-    free->life = o.life();
-    free->components = comps.data();
-    free->componentCount = comps.size();
-    free->entries.clear();
+    if (t.world == w && t.frame == frame && t.object == &o && t.life.slot == o.life().slot &&
+        t.life.gen == o.life().gen && t.components == comps.data() && t.componentCount == comps.size())
+        return t.entries;
+    t.world = w;
+    t.frame = frame;
+    t.object = &o;
+    t.life = o.life();
+    t.components = comps.data();
+    t.componentCount = comps.size();
+    t.entries.clear();
     scratch.clear();
     o.getComponents(scratch);
-    for (eng::Collider* c : scratch) free->entries.push_back({c, shapeOf(*c)});
-    return free->entries;
+    for (eng::Collider* c : scratch) t.entries.push_back({c, shapeOf(*c)});
+    return t.entries;
 }
 
 // A sphere around everything the collider can touch, or false when its extent is not
@@ -131,23 +131,48 @@ bool boundingSphere(TargetColliders::Entry& e, eng::Vec3& centre, float& radius)
     return true;
 }
 
-// Whether any collider of an object tagged `tag` may lie within the sphere. Only a
-// handful of objects carry these tags, so this is far cheaper than the overlap query
-// it gates (which would otherwise mostly return neighbouring enemies and the ground).
-bool candidateNear(const std::vector<eng::GameObject*>& tagged, eng::Vec3 centre, float radius,
-                   std::vector<eng::Collider*>& scratch) {
-    for (eng::GameObject* o : tagged) {
-        if (!o->activeInHierarchy()) continue;
-        for (TargetColliders::Entry& e : collidersOf(*o, scratch)) {
-            if (!e.collider->enabled()) continue;
-            eng::Vec3 at;
-            float extent = 0;
-            if (!boundingSphere(e, at, extent)) return true;
-            float reach = radius + extent;
-            if ((at - centre).sqrMagnitude() <= reach * reach) return true;
+// The nearest object of the tag lists (by its position) with a collider touching the
+// sphere, or null: what an overlap query filtered by tag finds, asked of the few tagged
+// objects instead of everything around the centre. Each collider's bounding sphere is
+// tested first, so the physics sees only the ones that may touch.
+eng::GameObject* nearestTouching(std::initializer_list<TaggedColliders*> lists, const eng::World* w, int64_t frame,
+                                 eng::Vec3 centre, float radius, std::vector<eng::Collider*>& scratch) {
+    eng::GameObject* best = nullptr;
+    float bestSqr = std::numeric_limits<float>::infinity();
+    for (TaggedColliders* list : lists) {
+        const std::vector<eng::GameObject*>& tagged = *list->list;
+        if (list->objects.size() < tagged.size()) list->objects.resize(tagged.size());
+        for (std::size_t i = 0; i < tagged.size(); ++i) {
+            eng::GameObject* o = tagged[i];
+            if (!o->activeInHierarchy()) continue;
+            for (TargetColliders::Entry& e : collidersOf(list->objects[i], *o, w, frame, scratch)) {
+                if (!e.collider->enabled()) continue;
+                eng::Vec3 at;
+                float extent = 0;
+                if (boundingSphere(e, at, extent)) {
+                    float reach = radius + extent;
+                    if ((at - centre).sqrMagnitude() > reach * reach) continue;
+                }
+                if (!eng::physics::touchesSphere(*e.collider, centre, radius)) continue;
+                float d = (o->transform().position() - centre).sqrMagnitude();
+                if (d < bestSqr) {
+                    bestSqr = d;
+                    best = o;
+                }
+                break;  // the object's other colliders give the same distance
+            }
         }
     }
-    return false;
+    return best;
+}
+
+TaggedColliders* collidersOfList(const std::vector<eng::GameObject*>& tagged) {
+    static std::deque<TaggedColliders> lists;  // one per tag list searched (two a world); they stay put
+    for (TaggedColliders& l : lists)
+        if (l.list == &tagged) return &l;
+    TaggedColliders& l = lists.emplace_back();
+    l.list = &tagged;
+    return &l;
 }
 
 }  // namespace
@@ -159,21 +184,12 @@ void AIsetC::beforeFrame() {
     if (!players_) {
         players_ = &eng::world().tagIndex("Player");
         allies_ = &eng::world().tagIndex("Ally");
+        playerColliders_ = collidersOfList(*players_);
+        allyColliders_ = collidersOfList(*allies_);
     }
-    if (!candidateNear(*players_, pos, radius, hits_) && !candidateNear(*allies_, pos, radius, hits_)) return;
-    hits_.clear();
-    eng::physics::overlapSphere(pos, radius, hits_);
-    eng::GameObject* best = nullptr;
-    float bestSqr = std::numeric_limits<float>::infinity();
-    for (eng::Collider* c : hits_) {
-        eng::GameObject& o = c->gameObject();
-        if (!o.compareTag("Player") && !o.compareTag("Ally")) continue;
-        float d = (o.transform().position() - pos).sqrMagnitude();
-        if (d < bestSqr) {
-            bestSqr = d;
-            best = &o;
-        }
-    }
+    const eng::World* w = &eng::world();
+    const int64_t frame = eng::time().frameCount;
+    eng::GameObject* best = nearestTouching({playerColliders_, allyColliders_}, w, frame, pos, radius, hits_);
     if (best && followTarget.get() != best) followTarget = best;
 }
 

@@ -18,6 +18,8 @@ class Collider;
 
 namespace prowl {
 
+struct TaggedColliders;  // what the target search keeps of one tag list (AIsetC.cpp)
+
 class AIsetC : public CombatBrain<AIsetC> {
 public:
     static constexpr bool kTurnWhileChasing = true;
@@ -51,6 +53,8 @@ private:
     // The world's lists of the objects the search looks for, looked up once.
     const std::vector<eng::GameObject*>* players_ = nullptr;
     const std::vector<eng::GameObject*>* allies_ = nullptr;
+    TaggedColliders* playerColliders_ = nullptr;
+    TaggedColliders* allyColliders_ = nullptr;
 };
 
 }  // namespace prowl

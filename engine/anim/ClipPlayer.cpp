@@ -1,6 +1,7 @@
 #include "engine/anim/ClipPlayer.h"
 
 #include <cmath>
+#include <utility>
 
 namespace eng {
 
@@ -14,6 +15,41 @@ void ClipPlayer::addClip(ClipRef clip) {
     auto [it, added] = index_.try_emplace(clip->name, states_.size());
     if (added) states_.emplace_back();
     states_[it->second].clip = std::move(clip);
+}
+
+ClipPlayer::ClipPlayer(const ClipPlayer& o)
+    : states_(o.states_), index_(o.index_), eventCount_(o.eventCount_), starts_(o.starts_) {
+    for (const ClipEvent& e : o.events_) {
+        ClipEvent& mine = events_.next();
+        mine = e;
+        mine.clip = index_.find(e.clip)->first;
+    }
+    if (o.lastPlayed_) lastPlayed_ = &index_.find(*o.lastPlayed_)->first;
+}
+
+ClipPlayer& ClipPlayer::operator=(const ClipPlayer& o) {
+    if (this != &o) {
+        ClipPlayer copy(o);
+        states_ = std::move(copy.states_);
+        index_ = std::move(copy.index_);  // the nodes move, so the names copy points at stay
+        events_ = std::move(copy.events_);
+        eventCount_ = copy.eventCount_;
+        starts_ = copy.starts_;
+        lastPlayed_ = copy.lastPlayed_;
+    }
+    return *this;
+}
+
+const std::string& ClipPlayer::lastPlayed() const {
+    static const std::string none;
+    return lastPlayed_ ? *lastPlayed_ : none;
+}
+
+ClipState* ClipPlayer::find(const std::string& name, const std::string*& key) {
+    auto it = index_.find(name);
+    if (it == index_.end()) return nullptr;
+    key = &it->first;
+    return &states_[it->second];
 }
 
 ClipState* ClipPlayer::state(const std::string& name) {
@@ -48,28 +84,30 @@ void ClipPlayer::stopOthersOnLayer(const ClipState& keep, int layer) {
         if (&s != &keep && s.layer == layer) halt(s);
 }
 
-void ClipPlayer::record(ClipEvent::Kind kind, const std::string& name, float fade, int layer) {
+void ClipPlayer::record(ClipEvent::Kind kind, const std::string& key, float fade, int layer) {
     ClipEvent& e = events_.next();
     e.kind = kind;
-    e.clip = name;
+    e.clip = key;
     e.fade = fade;
     e.layer = layer;
     ++eventCount_;
 }
 
 void ClipPlayer::play(const std::string& name) {
-    ClipState* s = state(name);
+    const std::string* key = nullptr;
+    ClipState* s = find(name, key);
     if (!s) return;
     start(*s, false, 1);
     s->targetWeight = 1;
     s->fadeSpeed = 0;
     stopOthersOnLayer(*s, s->layer);
-    lastPlayed_ = name;
-    record(ClipEvent::Play, name, 0, s->layer);
+    lastPlayed_ = key;
+    record(ClipEvent::Play, *key, 0, s->layer);
 }
 
 void ClipPlayer::crossFade(const std::string& name, float fade) {
-    ClipState* s = state(name);
+    const std::string* key = nullptr;
+    ClipState* s = find(name, key);
     if (!s) return;
     if (fade <= 0) {
         start(*s, false, 1);
@@ -87,26 +125,28 @@ void ClipPlayer::crossFade(const std::string& name, float fade) {
             o.fadeSpeed = o.weight / fade;
         }
     }
-    lastPlayed_ = name;
-    record(ClipEvent::CrossFade, name, fade, s->layer);
+    lastPlayed_ = key;
+    record(ClipEvent::CrossFade, *key, fade, s->layer);
 }
 
 void ClipPlayer::playQueuedNow(const std::string& name) {
-    ClipState* s = state(name);
+    const std::string* key = nullptr;
+    ClipState* s = find(name, key);
     if (!s) return;
     start(*s, true, 1);
     s->targetWeight = 1;
     s->fadeSpeed = 0;
     stopOthersOnLayer(*s, s->layer);
-    lastPlayed_ = name;
-    record(ClipEvent::PlayQueued, name, 0, s->layer);
+    lastPlayed_ = key;
+    record(ClipEvent::PlayQueued, *key, 0, s->layer);
 }
 
 void ClipPlayer::stop(const std::string& name) {
-    ClipState* s = state(name);
+    const std::string* key = nullptr;
+    ClipState* s = find(name, key);
     if (!s) return;
     halt(*s);
-    record(ClipEvent::Stop, name, 0, s->layer);
+    record(ClipEvent::Stop, *key, 0, s->layer);
 }
 
 void ClipPlayer::stopAll() {

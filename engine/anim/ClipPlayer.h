@@ -11,6 +11,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/anim/AnimationClip.h"
@@ -32,7 +33,7 @@ struct ClipState {
 
 struct ClipEvent {
     enum Kind { Play, CrossFade, PlayQueued, Stop } kind;
-    std::string clip;
+    std::string_view clip;  // the player's own copy of the name, valid while the player lives
     float fade = 0;
     int layer = 0;
 };
@@ -42,6 +43,11 @@ public:
     // Fade length used when the caller gives none, in seconds.
     static constexpr float kDefaultFade = 0.3f;
     static constexpr std::size_t kEventCapacity = 64;
+
+    ClipPlayer() = default;
+    // A copy's history and lastPlayed name its own clips.
+    ClipPlayer(const ClipPlayer& o);
+    ClipPlayer& operator=(const ClipPlayer& o);
 
     // Adds (or replaces the clip of) the state named after the clip; null is ignored.
     // Replacing keeps the state's layer and speed.
@@ -82,7 +88,7 @@ public:
     const std::string& topClip() const;
     const ClipState* topState() const;
 
-    const std::string& lastPlayed() const { return lastPlayed_; }
+    const std::string& lastPlayed() const;
     // Oldest first, at most kEventCapacity.
     const Ring<ClipEvent, kEventCapacity>& events() const { return events_; }
     std::uint64_t eventCount() const { return eventCount_; }
@@ -92,7 +98,9 @@ private:
     void start(ClipState& s, bool restart, float weight);
     void halt(ClipState& s);
     void stopOthersOnLayer(const ClipState& keep, int layer);
-    void record(ClipEvent::Kind kind, const std::string& name, float fade, int layer);
+    // The state and the player's own copy of its name (kept in index_), or null.
+    ClipState* find(const std::string& name, const std::string*& key);
+    void record(ClipEvent::Kind kind, const std::string& key, float fade, int layer);
 
     // The states side by side (the per-frame passes walk them in this order), and each
     // one's place by clip name.
@@ -101,7 +109,9 @@ private:
     Ring<ClipEvent, kEventCapacity> events_;
     std::uint64_t eventCount_ = 0;
     std::uint64_t starts_ = 0;
-    std::string lastPlayed_;
+    // Names point into index_, whose keys stay put while the player lives, so recording
+    // what plays copies no string.
+    const std::string* lastPlayed_ = nullptr;  // null before anything played
 };
 
 }  // namespace eng

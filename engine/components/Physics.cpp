@@ -303,11 +303,6 @@ uint8_t CharacterController::move(Vec3 motion) {
     listenToMoves(true);
     flags_ = r.flags;
     groundNormal_ = r.groundNormal;
-    if (normals_.capacity() < phys::NormalList::kCapacity) {
-        // Room for the most a move reports, once: later moves copy without allocating.
-        normals_.reserve(phys::NormalList::kCapacity);
-        hitNormals_.reserve(phys::NormalList::kCapacity);
-    }
     normals_.assign(r.normals.begin(), r.normals.end());
     hitNormals_.assign(r.hitNormals.begin(), r.hitNormals.end());
     float dt = time().deltaTime;
@@ -401,6 +396,12 @@ void overlapSphere(Vec3 center, float radius, std::vector<Collider*>& out, uint3
     sys().pw.overlapSphere(center, radius, ids, layerMask, true);
     for (phys::BodyId id : ids)
         if (Collider* c = sys().collider(sys().pw.desc(id).user)) out.push_back(c);
+}
+
+bool touchesSphere(const Collider& collider, Vec3 center, float radius, uint32_t layerMask) {
+    if (!gPhysics) return false;
+    sys().flush();
+    return collider.body() && sys().pw.touchesSphere(collider.body(), center, radius, layerMask, true);
 }
 
 Vec3 pointOutside(const Collider& collider, Vec3 point, float clearance) {

@@ -105,7 +105,13 @@ public:
     float stepOffset = 0.3f;
     float skinWidth = 0.08f;
 
-    CharacterController() { center = {0, 1, 0}; }
+    // Room for the most a move reports, made with the controller: moves copy their normals
+    // without allocating.
+    CharacterController() {
+        center = {0, 1, 0};
+        normals_.reserve(phys::NormalList::kCapacity);
+        hitNormals_.reserve(phys::NormalList::kCapacity);
+    }
 
     // Moves by `motion` (world units, not per second); returns the collision flags.
     uint8_t move(Vec3 motion);
@@ -167,6 +173,8 @@ std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction, const GameObject&
 std::optional<RaycastHit> linecast(Vec3 from, Vec3 to, uint32_t layerMask = ~0u);
 // Every enabled collider touching the sphere (triggers included), appended to `out`.
 void overlapSphere(Vec3 center, float radius, std::vector<Collider*>& out, uint32_t layerMask = ~0u);
+// Whether overlapSphere would list this collider.
+bool touchesSphere(const Collider& collider, Vec3 center, float radius, uint32_t layerMask = ~0u);
 void ignoreCollision(Collider* a, Collider* b, bool ignore = true);
 // The nearest point at the height of `point` that lies at least `clearance` outside the
 // collider seen from above (an upright box by its own sides, anything else by its bounding

@@ -1,8 +1,8 @@
 #pragma once
 // The last N records of something that happens every frame (clips asked to play, sounds
-// played, state changes), oldest first. A fixed ring: its N slots are made once, at the
-// first record, and then written over in turn, so keeping the history allocates nothing
-// afterwards. A record is written into its slot in place (next()), which lets a slot's
+// played, state changes), oldest first. A fixed ring: room for its N slots is made with the
+// ring and the slots are then written over in turn, so keeping the history allocates
+// nothing while the game runs. A record is written into its slot in place (next()), which lets a slot's
 // string keep its buffer from one record to the next.
 
 #include <cstddef>
@@ -16,6 +16,8 @@ class Ring {
     static_assert(N > 0, "a ring holds at least one record");
 
 public:
+    Ring() { slots_.reserve(N); }
+
     static constexpr std::size_t capacity() { return N; }
     std::size_t size() const { return slots_.size(); }
     bool empty() const { return slots_.empty(); }
@@ -23,10 +25,7 @@ public:
     // The slot of a new record, the newest from now on: a fresh one while the ring fills,
     // then the oldest one's, to be written over.
     T& next() {
-        if (slots_.size() < N) {
-            if (slots_.empty()) slots_.reserve(N);
-            return slots_.emplace_back();
-        }
+        if (slots_.size() < N) return slots_.emplace_back();
         T& slot = slots_[oldest_];
         oldest_ = (oldest_ + 1) % N;
         return slot;

@@ -312,6 +312,16 @@ void PhysicsWorld::overlapSphere(Vec3 center, float radius, std::vector<BodyId>&
     });
 }
 
+bool PhysicsWorld::touchesSphere(BodyId id, Vec3 center, float radius, uint32_t layerMask, bool includeTriggers) const {
+    if (!(radius >= 0)) return false;
+    uint32_t slot = slotOf(id);
+    if (slot == kNoSlot || !broad_.contains(slot)) return false;
+    Aabb box{center - Vec3{radius, radius, radius}, center + Vec3{radius, radius, radius}};
+    const uint32_t tag = tagOf(bodies_[slot].desc);
+    if (!broad_.aabb(slot).overlaps(box) || !tagPasses(tag, layerMask, includeTriggers)) return false;
+    return sphereTouches(center, radius, hot_[slot].shape, tagShape(tag));
+}
+
 void PhysicsWorld::step(float dt) {
     if (!(dt > 0)) return;
     // In slot order: each body's refresh is a broad-phase update, and their order is kept.

@@ -160,6 +160,10 @@ public:
     // Appends every body whose shape touches the sphere; no allocation once `out` has capacity.
     void overlapSphere(Vec3 center, float radius, std::vector<BodyId>& out, uint32_t layerMask = ~0u,
                        bool includeTriggers = true) const;
+    // Whether overlapSphere with the same arguments would list this body, for a caller that
+    // only asks about a few bodies it knows.
+    bool touchesSphere(BodyId id, Vec3 center, float radius, uint32_t layerMask = ~0u,
+                       bool includeTriggers = true) const;
 
     // Collide-and-slide move of a capsule against every enabled non-trigger body except
     // itself and ignored partners; updates the body's position.

@@ -141,7 +141,9 @@ TEST(AndroidToolTest, ARewardIsPaidOncePerRequest) {
         EXPECT_EQ(paid, c.paid);
         EXPECT_EQ(tw.log().contains(eng::LogLevel::Warning, "no open request VideoClick; nothing is paid"), c.warned);
         EXPECT_EQ(a.openRequests(AndroidToolEnum::VideoClick), 0);
-        if (c.steps.back() != "withdraw") EXPECT_TRUE(a.actions[1]);  // the callback stays registered
+        if (c.steps.back() != "withdraw") {
+            EXPECT_TRUE(a.actions[1]);  // the callback stays registered
+        }
     }
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 #include "engine/anim/ClipPlayer.h"
 
 namespace eng {
@@ -152,6 +155,29 @@ TEST_F(ClipPlayerTest, StopAllAndTheBoundedEventRing) {
     EXPECT_EQ(p.events().size(), ClipPlayer::kEventCapacity);
     EXPECT_EQ(p.eventCount(), 104u);
     EXPECT_EQ(p.events().back().clip, "idle");
+}
+
+// The history and lastPlayed name clips by the player's own copy of the name: a copy must
+// keep reading them after the original is gone (the sanitizers see a stale name).
+TEST_F(ClipPlayerTest, ACopyKeepsItsHistoryAfterTheOriginalIsGone) {
+    const std::string longName = "a clip name too long for a short string";
+    p.addClip(longName, 1.0f);
+    p.play("idle");
+    p.crossFade(longName, 0.1f);
+    auto original = std::make_unique<ClipPlayer>(p);
+    ClipPlayer copy(*original);
+    ClipPlayer assigned;
+    assigned = *original;
+    original.reset();
+    for (const ClipPlayer* c : {&copy, &assigned}) {
+        ASSERT_EQ(c->events().size(), p.events().size());
+        EXPECT_EQ(c->events()[0].clip, "idle");
+        EXPECT_EQ(c->events().back().clip, longName);
+        EXPECT_EQ(c->lastPlayed(), longName);
+    }
+    copy.play("walk");
+    EXPECT_EQ(copy.lastPlayed(), "walk");
+    EXPECT_EQ(ClipPlayer().lastPlayed(), "");
 }
 
 }  // namespace

@@ -455,7 +455,7 @@ struct RandomScene {
 
 class PhysRandomScene : public ::testing::TestWithParam<float> {};
 
-TEST_P(PhysRandomScene, OverlapSphereAndRaycastMatchBruteForce) {
+TEST_P(PhysRandomScene, OverlapSphereTouchesSphereAndRaycastMatchBruteForce) {
     RandomScene scene(GetParam(), 1234);
     for (int round = 0; round < 2; ++round) {
         std::vector<BodyId> got;
@@ -468,6 +468,11 @@ TEST_P(PhysRandomScene, OverlapSphereAndRaycastMatchBruteForce) {
             scene.world.overlapSphere(c, r, got, mask, triggers);
             std::sort(got.begin(), got.end());
             ASSERT_EQ(got, scene.bruteOverlap(c, r, mask, triggers)) << "round " << round << " query " << q;
+            // Asked body by body (removed and disabled ones included), the same answer.
+            for (BodyId id : scene.ids)
+                ASSERT_EQ(scene.world.touchesSphere(id, c, r, mask, triggers),
+                          std::binary_search(got.begin(), got.end(), id))
+                    << "round " << round << " query " << q << " body " << id;
 
             Vec3 dir =
                 Vec3{scene.rng.range(-1.f, 1.f), scene.rng.range(-0.3f, 0.3f), scene.rng.range(-1.f, 1.f)}.normalized();

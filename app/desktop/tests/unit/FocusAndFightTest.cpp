@@ -197,8 +197,11 @@ TEST_F(Fight, NearbyCreaturesAreMarkedByThreatAndAHitFlashesAndPointsAtTheAttack
     EXPECT_EQ(v.flash(), 0);
 
     // Hurt: the flash starts full, the cue points right, where the wolf shows on screen.
-    for (const auto& m : v.markers())
-        if (m.kind == desk::FightView::Kind::Enemy) EXPECT_GT(m.at.x, 640);
+    for (const auto& m : v.markers()) {
+        if (m.kind == desk::FightView::Kind::Enemy) {
+            EXPECT_GT(m.at.x, 640);
+        }
+    }
     player->getComponent<prowl::StatusC>()->health -= 10;
     frame(v, 0);
     EXPECT_FLOAT_EQ(v.flash(), 1);
