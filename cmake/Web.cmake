@@ -5,10 +5,10 @@
 # their folders are put on the include path (through links in the build folder), never
 # /usr/include itself, whose C library headers are not the WebAssembly ones.
 
-foreach(_pkg nlohmann CLI)
+foreach(_pkg nlohmann CLI stb)
     find_path(_prowl_${_pkg}_parent "${_pkg}" PATHS /usr/include NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
     if(NOT _prowl_${_pkg}_parent)
-        message(FATAL_ERROR "web build: /usr/include/${_pkg} not found (nlohmann-json3-dev, libcli11-dev)")
+        message(FATAL_ERROR "web build: /usr/include/${_pkg} not found (nlohmann-json3-dev, libcli11-dev, libstb-dev)")
     endif()
     file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/web-include")
     file(CREATE_LINK "${_prowl_${_pkg}_parent}/${_pkg}" "${CMAKE_BINARY_DIR}/web-include/${_pkg}" SYMBOLIC)
@@ -18,6 +18,8 @@ add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
 target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE "${CMAKE_BINARY_DIR}/web-include")
 add_library(CLI11::CLI11 INTERFACE IMPORTED)
 target_include_directories(CLI11::CLI11 SYSTEM INTERFACE "${CMAKE_BINARY_DIR}/web-include")
+# The GL layer's font baking (stb_truetype, compiled into app/render/Font.cpp).
+set(PROWL_STB_INCLUDE_DIR "${CMAKE_BINARY_DIR}/web-include/stb" CACHE PATH "stb's headers for the web build" FORCE)
 # The game runs on the page's one thread.
 add_library(Threads::Threads INTERFACE IMPORTED)
 

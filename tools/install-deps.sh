@@ -12,11 +12,11 @@ set -euo pipefail
 desktop_packages=(pkg-config libsdl2-dev libgl-dev libgl1-mesa-dri libstb-dev
                   fonts-dejavu-core xvfb xauth)
 
-# The web build: the WebAssembly toolchain, the acorn its JavaScript optimizer loads, and the
-# headless browser its tests drive from node (with a driver npm installs), with a font for the
-# page's screenshots. node and npm are asked for only when the machine has none: a node from
+# The web build: the WebAssembly toolchain, the acorn its JavaScript optimizer loads, stb (the
+# UI's font baking) and the font the game's page packages, and the headless browser its tests
+# drive from node (with a driver npm installs). node and npm are asked for only when the machine has none: a node from
 # another source must not be replaced by Debian's.
-web_packages=(emscripten node-acorn chromium fonts-dejavu-core)
+web_packages=(emscripten node-acorn libstb-dev chromium fonts-dejavu-core)
 
 packages=()
 for pkg in "$@"; do

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "app/headless/InputScript.h"
 
@@ -10,55 +11,80 @@ namespace desk {
 namespace {
 
 struct KeyBinding {
-    SDL_Scancode key;
+    Key key;
     std::vector<std::pair<bool, const char*>> targets;  // (touch layer?, name)
 };
 
 // Movement keys are read as axes in applyFrame; these are the buttons.
 const std::vector<KeyBinding>& keyButtons() {
     static const std::vector<KeyBinding> k = {
-        {SDL_SCANCODE_SPACE, {{true, "Jump"}, {false, "Jump1"}}},
-        {SDL_SCANCODE_LSHIFT, {{true, "LeftShift"}, {false, "Running"}}},
-        {SDL_SCANCODE_R, {{true, "Run"}}},
-        {SDL_SCANCODE_J, {{true, "Fire3"}, {false, "Strike"}}},
-        {SDL_SCANCODE_K, {{true, "Fire1"}}},
-        {SDL_SCANCODE_L, {{true, "Fire2"}}},
-        {SDL_SCANCODE_P, {{false, "p"}}},
-        {SDL_SCANCODE_Q, {{false, "StrifeL"}}},
-        {SDL_SCANCODE_E, {{false, "StrifeR"}}},
-        {SDL_SCANCODE_Z, {{false, "TurnL"}}},
-        {SDL_SCANCODE_C, {{false, "TurnR"}}},
-        {SDL_SCANCODE_F, {{false, "Flex"}}},
+        {Key::Space, {{true, "Jump"}, {false, "Jump1"}}},
+        {Key::LeftShift, {{true, "LeftShift"}, {false, "Running"}}},
+        {Key::R, {{true, "Run"}}},
+        {Key::J, {{true, "Fire3"}, {false, "Strike"}}},
+        {Key::K, {{true, "Fire1"}}},
+        {Key::L, {{true, "Fire2"}}},
+        {Key::P, {{false, "p"}}},
+        {Key::Q, {{false, "StrifeL"}}},
+        {Key::E, {{false, "StrifeR"}}},
+        {Key::Z, {{false, "TurnL"}}},
+        {Key::C, {{false, "TurnR"}}},
+        {Key::F, {{false, "Flex"}}},
     };
     return k;
 }
 
 struct PadBinding {
-    SDL_GameControllerButton button;
+    PadButton button;
     std::vector<std::pair<bool, const char*>> targets;
 };
 
 const std::vector<PadBinding>& padButtons() {
     static const std::vector<PadBinding> p = {
-        {SDL_CONTROLLER_BUTTON_A, {{true, "Jump"}, {false, "Jump1"}}},
-        {SDL_CONTROLLER_BUTTON_X, {{true, "Fire3"}, {false, "Strike"}}},
-        {SDL_CONTROLLER_BUTTON_Y, {{true, "Fire1"}}},
-        {SDL_CONTROLLER_BUTTON_B, {{true, "Fire2"}}},
-        {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, {{true, "Run"}}},
-        {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, {{true, "LeftShift"}, {false, "Running"}}},
-        {SDL_CONTROLLER_BUTTON_BACK, {{false, "p"}}},
+        {PadButton::A, {{true, "Jump"}, {false, "Jump1"}}},
+        {PadButton::X, {{true, "Fire3"}, {false, "Strike"}}},
+        {PadButton::Y, {{true, "Fire1"}}},
+        {PadButton::B, {{true, "Fire2"}}},
+        {PadButton::RightShoulder, {{true, "Run"}}},
+        {PadButton::LeftShoulder, {{true, "LeftShift"}, {false, "Running"}}},
+        {PadButton::Back, {{false, "p"}}},
     };
     return p;
 }
 
-float stickValue(int16_t raw) {
-    float v = raw / 32767.f;
-    constexpr float kDead = 0.18f;
+float stickValue(float v) {
+    constexpr float kDead = InputMapper::kStickDeadZone;
     if (std::fabs(v) < kDead) return 0;
     return std::clamp((v - std::copysign(kDead, v)) / (1 - kDead), -1.f, 1.f);
 }
 
+// KeyboardEvent.code names, in the order of Key.
+constexpr const char* kCodes[] = {
+    "",           "KeyA",        "KeyB",         "KeyC",      "KeyD",       "KeyE",    "KeyF",      "KeyG",
+    "KeyH",       "KeyI",        "KeyJ",         "KeyK",      "KeyL",       "KeyM",    "KeyN",      "KeyO",
+    "KeyP",       "KeyQ",        "KeyR",         "KeyS",      "KeyT",       "KeyU",    "KeyV",      "KeyW",
+    "KeyX",       "KeyY",        "KeyZ",         "Digit0",    "Digit1",     "Digit2",  "Digit3",    "Digit4",
+    "Digit5",     "Digit6",      "Digit7",       "Digit8",    "Digit9",     "Space",   "Enter",     "NumpadEnter",
+    "Escape",     "Tab",         "Backspace",    "ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown", "ShiftLeft",
+    "ShiftRight", "ControlLeft", "ControlRight", "AltLeft",   "AltRight",   "F1",      "F2",        "F3",
+    "F4",         "F5",          "F6",           "F7",        "F8",         "F9",      "F10",       "F11",
+    "F12",
+};
+static_assert(std::size(kCodes) == static_cast<size_t>(Key::Count), "a name for every key");
+
 }  // namespace
+
+Key keyFromCode(std::string_view code) {
+    if (code.empty()) return Key::Unknown;
+    for (size_t i = 1; i < std::size(kCodes); ++i)
+        if (code == kCodes[i]) return static_cast<Key>(i);
+    return Key::Unknown;
+}
+
+const char* keyCode(Key k) {
+    const auto i = static_cast<size_t>(k);
+    return i < std::size(kCodes) ? kCodes[i] : "";
+}
 
 const std::vector<InputMapper::HelpRow>& InputMapper::help() {
     static const std::vector<HelpRow> rows = {
@@ -99,58 +125,51 @@ void InputMapper::hold(const std::string& source, const std::vector<Target>& tar
     }
 }
 
-bool InputMapper::handle(const SDL_Event& e) {
-    auto toTargets = [](const std::vector<std::pair<bool, const char*>>& v) {
-        std::vector<Target> out;
-        for (auto& [touch, name] : v) out.push_back({touch ? Layer::Touch : Layer::Keys, name});
-        return out;
-    };
-    switch (e.type) {
-        case SDL_KEYDOWN:
-        case SDL_KEYUP: {
-            bool down = e.type == SDL_KEYDOWN;
-            SDL_Scancode sc = e.key.keysym.scancode;
-            if (down && e.key.repeat) return true;
-            if (down) keysDown_.insert(sc);
-            else keysDown_.erase(sc);
-            for (const KeyBinding& b : keyButtons())
-                if (b.key == sc) hold("key" + std::to_string(sc), toTargets(b.targets), down);
-            return true;
-        }
-        case SDL_CONTROLLERBUTTONDOWN:
-        case SDL_CONTROLLERBUTTONUP: {
-            bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
-            auto btn = static_cast<SDL_GameControllerButton>(e.cbutton.button);
-            for (const PadBinding& b : padButtons())
-                if (b.button == btn)
-                    hold("pad" + std::to_string(e.cbutton.which) + ":" + std::to_string(btn), toTargets(b.targets),
-                         down);
-            return true;
-        }
-        case SDL_CONTROLLERAXISMOTION: {
-            float v = stickValue(e.caxis.value);
-            switch (e.caxis.axis) {
-                case SDL_CONTROLLER_AXIS_LEFTX: stickX_ = v; break;
-                case SDL_CONTROLLER_AXIS_LEFTY: stickY_ = -v; break;  // SDL's y grows downwards
-                case SDL_CONTROLLER_AXIS_RIGHTX: lookX_ = v; break;
-                case SDL_CONTROLLER_AXIS_RIGHTY: lookY_ = -v; break;
-                case SDL_CONTROLLER_AXIS_TRIGGERLEFT: triggerL_ = std::max(0.f, v); break;
-                case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: triggerR_ = std::max(0.f, v); break;
-                default: break;
-            }
-            return true;
-        }
-        default: return false;
+std::vector<InputMapper::Target> InputMapper::targets(const std::vector<std::pair<bool, const char*>>& v) {
+    std::vector<Target> out;
+    for (auto& [touch, name] : v) out.push_back({touch ? Layer::Touch : Layer::Keys, name});
+    return out;
+}
+
+void InputMapper::key(const KeyEvent& e) {
+    if (e.down && e.repeat) return;
+    if (e.down) keysDown_.insert(e.key);
+    else keysDown_.erase(e.key);
+    for (const KeyBinding& b : keyButtons())
+        if (b.key == e.key) hold(std::string("key:") + keyCode(e.key), targets(b.targets), e.down);
+}
+
+void InputMapper::controllerButton(int controller, PadButton button, bool down) {
+    for (const PadBinding& b : padButtons())
+        if (b.button == button)
+            hold("pad" + std::to_string(controller) + ":" + std::to_string(static_cast<int>(button)),
+                 targets(b.targets), down);
+}
+
+void InputMapper::controllerAxis(PadAxis a, float value) {
+    float v = stickValue(value);
+    switch (a) {
+        case PadAxis::LeftX: stickX_ = v; break;
+        case PadAxis::LeftY: stickY_ = -v; break;  // the stick's y grows downwards
+        case PadAxis::RightX: lookX_ = v; break;
+        case PadAxis::RightY: lookY_ = -v; break;
+        case PadAxis::TriggerLeft: triggerL_ = std::max(0.f, v); break;
+        case PadAxis::TriggerRight: triggerR_ = std::max(0.f, v); break;
     }
 }
 
-void InputMapper::worldPointer(uint8_t sdlButton, bool down) {
-    if (sdlButton == SDL_BUTTON_LEFT) hold("mouse-left", {{Layer::Touch, "Fire3"}, {Layer::Keys, "Strike"}}, down);
-    else if (sdlButton == SDL_BUTTON_RIGHT) lookHeld_ = down;
+void InputMapper::worldPointer(PointerButton b, bool down) {
+    if (b == PointerButton::Left) hold("mouse-left", {{Layer::Touch, "Fire3"}, {Layer::Keys, "Strike"}}, down);
+    else if (b == PointerButton::Right) lookHeld_ = down;
 }
 
 void InputMapper::pointerMotion(float dx, float dy) {
     if (!lookHeld_) return;
+    mouseDX_ += dx;
+    mouseDY_ += dy;
+}
+
+void InputMapper::dragLook(float dx, float dy) {
     mouseDX_ += dx;
     mouseDY_ += dy;
 }
@@ -194,9 +213,9 @@ void InputMapper::setButton(Layer l, const std::string& name, bool down) {
 }
 
 void InputMapper::applyFrame(float dt) {
-    auto k = [&](SDL_Scancode a, SDL_Scancode b) { return keysDown_.count(a) || keysDown_.count(b) ? 1.f : 0.f; };
-    float h = k(SDL_SCANCODE_D, SDL_SCANCODE_RIGHT) - k(SDL_SCANCODE_A, SDL_SCANCODE_LEFT) + stickX_ + padX_;
-    float v = k(SDL_SCANCODE_W, SDL_SCANCODE_UP) - k(SDL_SCANCODE_S, SDL_SCANCODE_DOWN) + stickY_ + padY_;
+    auto k = [&](Key a, Key b) { return down(a) || down(b) ? 1.f : 0.f; };
+    float h = k(Key::D, Key::Right) - k(Key::A, Key::Left) + stickX_ + padX_;
+    float v = k(Key::W, Key::Up) - k(Key::S, Key::Down) + stickY_ + padY_;
     h = std::clamp(h, -1.f, 1.f);
     v = std::clamp(v, -1.f, 1.f);
     for (Layer l : {Layer::Touch, Layer::Keys}) {

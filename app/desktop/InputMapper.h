@@ -5,17 +5,23 @@
 // "LeftShift") and the engine's own keys (eng::keys(): "p", the same movement axes and the
 // snake's action buttons).
 //
+// Every window layer delivers its devices in one vocabulary, declared here: keys by their
+// place on the keyboard (Key, named as the web's KeyboardEvent.code names them, so "KeyW"
+// is the key left of E on any layout), controller buttons and axes by their place on a
+// standard controller, pointer buttons. The SDL window translates its scancodes, the
+// browser's its event codes, and nothing below sees either.
+//
 // Several devices may hold one button (J and the left mouse button both hold "Fire3");
 // the button goes down with the first holder and up with the last. Axes are summed over
 // devices and clamped to -1..1. Mouse motion and the wheel count only for the frame they
-// happened in. The desktop routes pointer events: a press on a UI control goes to the UI,
-// a press on the world comes here.
+// happened in. The front end routes pointer events: a press on a UI control goes to the
+// UI, a press on the world comes here.
 
-#include <SDL.h>
-
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/input/Input.h"
@@ -25,6 +31,53 @@ class InputFeed;
 }
 
 namespace desk {
+
+// Keys by their place on a US keyboard.
+// clang-format off
+enum class Key : uint8_t {
+    Unknown,
+    A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+    Digit0, Digit1, Digit2, Digit3, Digit4, Digit5, Digit6, Digit7, Digit8, Digit9,
+    Space, Enter, NumpadEnter, Escape, Tab, Backspace,
+    Left, Right, Up, Down,
+    LeftShift, RightShift, LeftCtrl, RightCtrl, LeftAlt, RightAlt,
+    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+    Count
+};
+// clang-format on
+
+// The key of a KeyboardEvent.code name ("KeyW", "ArrowLeft", "ShiftLeft", "F1"), Unknown
+// for any other; and the name of a key.
+Key keyFromCode(std::string_view code);
+const char* keyCode(Key k);
+
+struct KeyEvent {
+    Key key = Key::Unknown;
+    bool down = false;
+    bool repeat = false;  // the key held down and repeating
+    bool shift = false, alt = false;
+};
+
+// Buttons and axes of a standard controller (the right-hand buttons by their usual letters:
+// A bottom, B right, X left, Y top).
+enum class PadButton : uint8_t {
+    A,
+    B,
+    X,
+    Y,
+    Back,
+    Start,
+    LeftShoulder,
+    RightShoulder,
+    DpadUp,
+    DpadDown,
+    DpadLeft,
+    DpadRight,
+    Other
+};
+enum class PadAxis : uint8_t { LeftX, LeftY, RightX, RightY, TriggerLeft, TriggerRight };
+
+enum class PointerButton : uint8_t { Left, Middle, Right };
 
 class InputMapper {
 public:
@@ -40,6 +93,8 @@ public:
     static constexpr float kWheelPerNotch = 0.1f;
     // Right stick at full tilt, in "Mouse X" units per second.
     static constexpr float kStickLookPerSecond = 12.f;
+    // A stick resting within this of its centre reads 0.
+    static constexpr float kStickDeadZone = 0.18f;
 
     InputMapper(eng::InputSource& touch = eng::touch(), eng::InputSource& keys = eng::keys());
 
@@ -48,14 +103,20 @@ public:
     // journal keeps, holds every input the game saw. Null writes the sources again.
     void feedThrough(prowl::headless::InputFeed* feed) { feed_ = feed; }
 
-    // Keyboard and controller events. Returns true when the event was one of ours.
-    bool handle(const SDL_Event& e);
+    // A key went down or up (a repeating key changes nothing).
+    void key(const KeyEvent& e);
+    // A controller's button; `controller` tells controllers apart.
+    void controllerButton(int controller, PadButton b, bool down);
+    // A controller's axis from -1 to 1 (sticks: y grows downwards; triggers: 0 to 1).
+    void controllerAxis(PadAxis a, float value);
     // The pointer pressed or released on the world (not on a UI control).
-    void worldPointer(uint8_t sdlButton, bool down);
+    void worldPointer(PointerButton b, bool down);
     // Pointer motion in window pixels; counts as looking while the look button (right)
     // is held. A locked cursor only keeps the pointer inside the window, so the HUD's
     // buttons stay clickable.
     void pointerMotion(float dx, float dy);
+    // A finger dragged over the world: looks around whatever the mouse does.
+    void dragLook(float dx, float dy);
     void wheel(float notches);
 
     // The on-screen pad: stick in -1..1, buttons by touch-layer name.
@@ -75,9 +136,11 @@ private:
         Layer layer;
         const char* name;
     };
+    static std::vector<Target> targets(const std::vector<std::pair<bool, const char*>>& v);
     void hold(const std::string& source, const std::vector<Target>& targets, bool down);
     eng::InputSource& layer(Layer l) { return l == Layer::Touch ? touch_ : keys_; }
     void setAxis(Layer l, const char* name, float value);
+    bool down(Key k) const { return keysDown_.count(k) > 0; }
     void setButton(Layer l, const std::string& name, bool down);
 
     eng::InputSource& touch_;
@@ -86,7 +149,7 @@ private:
     // Logical button ("t:Fire3" / "k:p") -> who holds it.
     std::map<std::string, std::set<std::string>> holders_;
     std::map<std::string, float> written_;
-    std::set<SDL_Scancode> keysDown_;
+    std::set<Key> keysDown_;
     float stickX_ = 0, stickY_ = 0, lookX_ = 0, lookY_ = 0;  // controller
     float triggerL_ = 0, triggerR_ = 0;
     float padX_ = 0, padY_ = 0;

@@ -1,12 +1,9 @@
 #include "app/desktop/ToneMixer.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cmath>
 
 #include "engine/audio/AudioClip.h"
-#include "engine/log/Log.h"
 
 namespace desk {
 
@@ -70,54 +67,32 @@ void ToneMixer::mix(float* out, int frames, float master) {
     for (int i = 0; i < frames; ++i) out[i] = std::clamp(out[i] * master, -1.f, 1.f);
 }
 
-SdlAudioOut::SdlAudioOut() = default;
-
-SdlAudioOut::~SdlAudioOut() {
+ToneOutput::~ToneOutput() {
     if (eng::audioOutput() == this) eng::setAudioOutput(nullptr);
-    if (device_) SDL_CloseAudioDevice(device_);
 }
 
-bool SdlAudioOut::open() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        eng::Log::info(std::string("desktop: no audio (") + SDL_GetError() + "), playing silently");
-        return false;
-    }
-    SDL_AudioSpec want{}, have{};
-    want.freq = 48000;
-    want.format = AUDIO_F32SYS;
-    want.channels = 1;
-    want.samples = 1024;
-    want.callback = &SdlAudioOut::callback;
-    want.userdata = this;
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (!device_) {
-        eng::Log::info(std::string("desktop: no audio device (") + SDL_GetError() + "), playing silently");
-        return false;
-    }
+void ToneOutput::install() {
     syncVolume();
     eng::setAudioOutput(this);
-    SDL_PauseAudioDevice(device_, 0);
-    return true;
 }
 
-void SdlAudioOut::syncVolume() { master_.store(eng::Listener::volume()); }
+void ToneOutput::syncVolume() { master_.store(eng::Listener::volume()); }
 
-void SdlAudioOut::onPlay(const std::string& clip, float volume, bool loop) {
+void ToneOutput::onPlay(const std::string& clip, float volume, bool loop) {
     float length = 0.5f;
     if (auto c = eng::audioClips().get(clip)) length = c->length;
     std::lock_guard g(lock_);
     mixer_.play(clip, length, volume, loop);
 }
 
-void SdlAudioOut::onStop(const std::string& clip) {
+void ToneOutput::onStop(const std::string& clip) {
     std::lock_guard g(lock_);
     mixer_.stop(clip);
 }
 
-void SdlAudioOut::callback(void* self, uint8_t* stream, int len) {
-    auto* me = static_cast<SdlAudioOut*>(self);
-    std::lock_guard g(me->lock_);
-    me->mixer_.mix(reinterpret_cast<float*>(stream), len / static_cast<int>(sizeof(float)), me->master_.load());
+void ToneOutput::mix(float* out, int frames) {
+    std::lock_guard g(lock_);
+    mixer_.mix(out, frames, master_.load());
 }
 
 }  // namespace desk

@@ -2,9 +2,10 @@
 // Sound for clips the game plays. The game's clips are names with a length, with no
 // samples behind them, so each name gets a short synthesised voice of its own: a pitch
 // and timbre picked from the name, a soft attack and a decay over the clip's length.
-// ToneMixer mixes the voices (mono float samples); SdlAudioOut feeds it to an SDL audio
-// device from the engine's AudioOutput hooks and applies the listener volume as it
-// mixes, so changing the volume reaches sounds already playing.
+// ToneMixer mixes the voices (mono float samples); ToneOutput is the engine's AudioOutput
+// that plays the game's clips on it and mixes them into whatever buffer the window layer's
+// sound device asks for (an SDL audio callback, the browser's Web Audio), applying the
+// listener volume as it mixes, so changing the volume reaches sounds already playing.
 
 #include <atomic>
 #include <cstdint>
@@ -46,16 +47,18 @@ private:
     std::vector<Voice> voices_;
 };
 
-// Opens the default SDL audio device (when there is one) and becomes the engine's audio
-// output. Without a device the game plays silently.
-class SdlAudioOut : public eng::AudioOutput {
+// The game's sound, mixed for a device of the window layer. The device may pull from
+// another thread: starting and stopping clips and mixing take turns.
+class ToneOutput : public eng::AudioOutput {
 public:
-    SdlAudioOut();
-    ~SdlAudioOut() override;
-    bool open();
-    bool isOpen() const { return device_ != 0; }
-    // The listener volume as the mixer thread sees it; call once per frame.
+    explicit ToneOutput(int sampleRate) : mixer_(sampleRate) {}
+    ~ToneOutput() override;
+    // Becomes the engine's audio output (clips played from now on are heard).
+    void install();
+    // The listener volume as the device's thread sees it; call once per frame.
     void syncVolume();
+    // `frames` mono samples of what is playing now.
+    void mix(float* out, int frames);
 
     void onPlay(const std::string& clip, float volume, bool loop) override;
     void onStop(const std::string& clip) override;
@@ -63,8 +66,6 @@ public:
     const ToneMixer& mixer() const { return mixer_; }
 
 private:
-    static void callback(void* self, uint8_t* stream, int len);
-    uint32_t device_ = 0;
     ToneMixer mixer_;
     std::mutex lock_;
     std::atomic<float> master_{1.f};

@@ -1,5 +1,6 @@
 #include "app/desktop/TouchPad.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace desk {
@@ -15,6 +16,12 @@ void TouchPad::layout(int width, int height, float scale) {
         {"Run", "Run", {w - 360 * s, h - 70 * s}, 36 * s},
         {"LeftShift", "Dodge", {w - 75 * s, h - 370 * s}, 36 * s},
     };
+    held_.resize(controls_.size(), 0);
+}
+
+void TouchPad::hold(size_t i, bool down) {
+    if (i >= held_.size()) return;
+    held_[i] = down ? held_[i] + 1 : std::max(0, held_[i] - 1);
 }
 
 int TouchPad::hit(eng::Vec2 p) const {

@@ -28,13 +28,17 @@ public:
     // The stick's value (x right, y up, within the unit circle) for a pointer at p.
     eng::Vec2 stickValue(eng::Vec2 p) const;
 
+    // Whether control i is held by a pointer (or a finger: several at once).
+    bool held(size_t i) const { return i < held_.size() && held_[i] > 0; }
+    void hold(size_t i, bool down);
+    void releaseAll() { held_.assign(held_.size(), 0); }
+
     bool visible = false;
-    // The pointer currently working the pad: the control index, or -1.
-    int active = -1;
     eng::Vec2 stick{};
 
 private:
     std::vector<Control> controls_;
+    std::vector<int> held_;  // pointers holding each control
 };
 
 }  // namespace desk

@@ -119,7 +119,7 @@ void UiPass::text(const std::string& s, eng::Rect r, float size, eng::Color c, i
 }
 
 void UiPass::drawUi(const std::vector<UiItem>& items, float scale, const eng::GameObject* hovered,
-                    const eng::GameObject* pressed, bool desktopPrompts) {
+                    const std::vector<const eng::GameObject*>& pressed, bool desktopPrompts) {
     for (const UiItem& it : items) {
         const eng::GameObject& o = *it.object;
         const eng::Rect& r = it.rect;
@@ -127,7 +127,7 @@ void UiPass::drawUi(const std::vector<UiItem>& items, float scale, const eng::Ga
         bool isButton = btn && btn->enabled();
         bool dim = isButton && !btn->interactable;
         float light = 0;
-        if (isButton && !dim && &o == pressed) light = -0.25f;
+        if (isButton && !dim && std::find(pressed.begin(), pressed.end(), &o) != pressed.end()) light = -0.25f;
         else if (isButton && !dim && &o == hovered) light = 0.18f;
         if (auto* img = o.getComponent<eng::Image>(); img && img->enabled()) {
             eng::Color c = img->color;
@@ -329,7 +329,7 @@ void UiPass::drawPad(const TouchPad& pad) {
     const auto& cs = pad.controls();
     for (size_t i = 0; i < cs.size(); ++i) {
         const TouchPad::Control& c = cs[i];
-        bool on = pad.active == static_cast<int>(i);
+        bool on = pad.held(i);
         list_.circle(c.centre, c.radius, rgba({1, 1, 1, on ? 0.35f : 0.18f}), 40);
         list_.circleOutline(c.centre, c.radius, rgba({1, 1, 1, 0.6f}), 2, 40);
         if (c.input.empty()) {

@@ -52,10 +52,11 @@ public:
 
     // A frame of width x height pixels.
     void begin(int width, int height);
-    // `hovered` / `pressed`: the controls under the pointer and held by it (may be null).
-    // With `desktopPrompts`, touch prompts read as the desktop's (desktopPrompt).
+    // `hovered`: the button under the mouse (may be null); `pressed`: the buttons held by a
+    // pointer, a finger or a key. With `desktopPrompts`, touch prompts read as the desktop's
+    // (desktopPrompt).
     void drawUi(const std::vector<UiItem>& items, float scale, const eng::GameObject* hovered,
-                const eng::GameObject* pressed, bool desktopPrompts = true);
+                const std::vector<const eng::GameObject*>& pressed, bool desktopPrompts = true);
     // The GUI pass; with `fight`, damage numbers take its colours and sizes.
     void drawGui(const std::vector<eng::DrawCommand>& commands, const FightView* fight = nullptr, float scale = 1);
     // Over the world, under the UI: the creature markers and the enemy bar.

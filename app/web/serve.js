@@ -99,6 +99,7 @@ if (require.main === module) {
     const {address, port} = server.address();
     const shown = address.includes(':') ? '[' + address + ']' : address;
     console.log('Prowl: http://' + shown + ':' + port + '/');
+    console.log('The runner\'s bench (the bot plays, no drawing): http://' + shown + ':' + port + '/bench.html');
     if (address === '0.0.0.0' || address === '::') console.log('(every address of this machine; from a phone use its network address)');
   }, e => {
     console.error('serve: ' + e.message);

@@ -103,7 +103,7 @@ async function openPage(context, viewport) {
 }
 
 async function reload(page, query = '?autostart=0') {
-  await page.goto(origin + '/' + query, {waitUntil: 'load'});
+  await page.goto(origin + '/bench.html' + query, {waitUntil: 'load'});
   await page.evaluate(() => window.prowlTest.ready);
   return page.evaluate(() => window.prowlTest.loadMs);
 }
@@ -156,7 +156,7 @@ test('in Chromium saved progress survives reloads and a damaged store is set asi
 
   // A second tab of the same profile keeps off the saved progress the first one holds.
   const second = await openPage(context);
-  await second.page.goto(origin + '/?autostart=0', {waitUntil: 'load'});
+  await second.page.goto(origin + '/bench.html?autostart=0', {waitUntil: 'load'});
   await second.page.waitForFunction(() => document.getElementById('status').textContent.includes('another tab'),
                                     {timeout: 30000});
   await second.page.close();

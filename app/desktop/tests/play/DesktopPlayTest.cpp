@@ -830,13 +830,53 @@ TEST_F(Play, KeyboardOnlyFromBootIntoAFightThatCanBeRead) {
         return false;
     };
     EXPECT_FALSE(touchControlShown());
-    SDL_Event finger{};
-    finger.type = SDL_FINGERDOWN;
-    push(finger);
+    auto finger = [&](Uint32 type, SDL_FingerID id, eng::Vec2 p) {
+        SDL_Event f{};
+        f.type = type;
+        f.tfinger.fingerId = id;
+        f.tfinger.x = p.x / static_cast<float>(app->drawableWidth());
+        f.tfinger.y = p.y / static_cast<float>(app->drawableHeight());
+        push(f);
+    };
+    const eng::Vec2 world{app->drawableWidth() * 0.5f, app->drawableHeight() * 0.55f};
+    finger(SDL_FINGERDOWN, 1, world);  // on the world: looks around, attacks nothing
     app->step();
+    finger(SDL_FINGERUP, 1, world);
     app->step();
     EXPECT_TRUE(app->touchControls());
     EXPECT_TRUE(touchControlShown());
+    EXPECT_FALSE(eng::touch().button("Fire3"));
+
+    // Fingers at once: one holds the attack control while another walks on the arrows and
+    // slides from "up" onto "right"; each lets go of its own.
+    auto control = [&](const std::string& button, const std::string& axis, float value) {
+        for (const desk::UiItem& it : app->uiItems())
+            if (auto* c = it.object->getComponent<eng::TouchControl>();
+                c && c->button == button && c->axis == axis && (axis.empty() || c->axisValue == value))
+                return eng::Vec2{it.rect.x + it.rect.width / 2, it.rect.y + it.rect.height / 2};
+        ADD_FAILURE() << "no touch control for " << button << axis << " " << value;
+        return eng::Vec2{};
+    };
+    const eng::Vec2 attack = control("Fire3", "", 0), up = control("", "Vertical", 1),
+                    right = control("", "Horizontal", 1);
+    finger(SDL_FINGERDOWN, 2, attack);
+    finger(SDL_FINGERDOWN, 3, up);
+    app->step();
+    EXPECT_TRUE(eng::touch().button("Fire3"));
+    EXPECT_FLOAT_EQ(eng::touch().axis("Vertical"), 1);
+    finger(SDL_FINGERMOTION, 3, (up + right) * 0.5f);
+    finger(SDL_FINGERMOTION, 3, right);
+    app->step();
+    EXPECT_FLOAT_EQ(eng::touch().axis("Vertical"), 0);
+    EXPECT_FLOAT_EQ(eng::touch().axis("Horizontal"), 1);
+    EXPECT_TRUE(eng::touch().button("Fire3"));
+    finger(SDL_FINGERUP, 2, attack);
+    app->step();
+    EXPECT_FALSE(eng::touch().button("Fire3"));
+    EXPECT_FLOAT_EQ(eng::touch().axis("Horizontal"), 1);
+    finger(SDL_FINGERUP, 3, right);
+    app->step();
+    EXPECT_FLOAT_EQ(eng::touch().axis("Horizontal"), 0);
 }
 
 }  // namespace

@@ -6,19 +6,16 @@
 
 namespace {
 
-SDL_Event key(SDL_Scancode sc, bool down, bool repeat = false) {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.keysym.scancode = sc;
-    e.key.repeat = repeat;
-    return e;
-}
+using desk::Key;
+using desk::PadAxis;
+using desk::PadButton;
+using desk::PointerButton;
 
-SDL_Event stick(SDL_GameControllerAxis axis, int16_t value) {
-    SDL_Event e{};
-    e.type = SDL_CONTROLLERAXISMOTION;
-    e.caxis.axis = static_cast<uint8_t>(axis);
-    e.caxis.value = value;
+desk::KeyEvent key(Key k, bool down, bool repeat = false) {
+    desk::KeyEvent e;
+    e.key = k;
+    e.down = down;
+    e.repeat = repeat;
     return e;
 }
 
@@ -38,8 +35,8 @@ protected:
 };
 
 TEST_F(Mapper, MovementKeysDriveBothLayersAndTheAxisButtons) {
-    m.handle(key(SDL_SCANCODE_W, true));
-    m.handle(key(SDL_SCANCODE_LEFT, true));
+    m.key(key(Key::W, true));
+    m.key(key(Key::Left, true));
     nextFrame();
     for (eng::InputSource* s : {&touch, &keys}) {
         EXPECT_FLOAT_EQ(s->axis("Vertical"), 1);
@@ -47,42 +44,42 @@ TEST_F(Mapper, MovementKeysDriveBothLayersAndTheAxisButtons) {
     }
     // The touch layer's axes double as buttons (the double-tap dodge reads their edges).
     EXPECT_TRUE(touch.buttonDown("Vertical"));
-    m.handle(key(SDL_SCANCODE_A, true));  // both left keys: still -1, not -2
-    m.handle(key(SDL_SCANCODE_D, true));  // and right cancels to 0
+    m.key(key(Key::A, true));  // both left keys: still -1, not -2
+    m.key(key(Key::D, true));  // and right cancels to 0
     nextFrame();
     EXPECT_FLOAT_EQ(touch.axis("Horizontal"), 0);
     EXPECT_TRUE(touch.buttonUp("Horizontal"));
 }
 
 TEST_F(Mapper, AButtonHeldByTwoDevicesGoesUpWithTheLast) {
-    m.handle(key(SDL_SCANCODE_J, true));
-    m.worldPointer(SDL_BUTTON_LEFT, true);
+    m.key(key(Key::J, true));
+    m.worldPointer(PointerButton::Left, true);
     nextFrame();
     EXPECT_TRUE(touch.buttonDown("Fire3"));
     EXPECT_TRUE(keys.button("Strike"));
-    m.handle(key(SDL_SCANCODE_J, true, /*repeat*/ true));
-    m.handle(key(SDL_SCANCODE_J, false));
+    m.key(key(Key::J, true, /*repeat*/ true));
+    m.key(key(Key::J, false));
     nextFrame();
     EXPECT_TRUE(touch.button("Fire3"));
     EXPECT_FALSE(touch.buttonUp("Fire3"));
-    m.worldPointer(SDL_BUTTON_LEFT, false);
+    m.worldPointer(PointerButton::Left, false);
     nextFrame();
     EXPECT_TRUE(touch.buttonUp("Fire3"));
     EXPECT_FALSE(keys.button("Strike"));
 }
 
 TEST_F(Mapper, KeyTableReachesTheNamesTheGameReads) {
-    const std::tuple<SDL_Scancode, eng::InputSource*, const char*> cases[] = {
-        {SDL_SCANCODE_SPACE, &touch, "Jump"}, {SDL_SCANCODE_LSHIFT, &touch, "LeftShift"},
-        {SDL_SCANCODE_R, &touch, "Run"},      {SDL_SCANCODE_K, &touch, "Fire1"},
-        {SDL_SCANCODE_L, &touch, "Fire2"},    {SDL_SCANCODE_P, &keys, "p"},
-        {SDL_SCANCODE_Q, &keys, "StrifeL"},   {SDL_SCANCODE_SPACE, &keys, "Jump1"},
+    const std::tuple<Key, eng::InputSource*, const char*> cases[] = {
+        {Key::Space, &touch, "Jump"}, {Key::LeftShift, &touch, "LeftShift"},
+        {Key::R, &touch, "Run"},      {Key::K, &touch, "Fire1"},
+        {Key::L, &touch, "Fire2"},    {Key::P, &keys, "p"},
+        {Key::Q, &keys, "StrifeL"},   {Key::Space, &keys, "Jump1"},
     };
-    for (auto [sc, src, name] : cases) {
-        m.handle(key(sc, true));
+    for (auto [k, src, name] : cases) {
+        m.key(key(k, true));
         nextFrame();
         EXPECT_TRUE(src->keyDown(name)) << name;
-        m.handle(key(sc, false));
+        m.key(key(k, false));
         nextFrame();
         EXPECT_TRUE(src->keyUp(name)) << name;
     }
@@ -92,7 +89,7 @@ TEST_F(Mapper, MouseLooksOnlyWhileTheLookButtonIsHeldAndOnlyForThatFrame) {
     m.pointerMotion(50, 20);
     nextFrame();
     EXPECT_FLOAT_EQ(touch.axis("Mouse X"), 0);
-    m.worldPointer(SDL_BUTTON_RIGHT, true);
+    m.worldPointer(PointerButton::Right, true);
     m.pointerMotion(30, 0);
     m.pointerMotion(20, -10);
     m.wheel(2);
@@ -106,16 +103,13 @@ TEST_F(Mapper, MouseLooksOnlyWhileTheLookButtonIsHeldAndOnlyForThatFrame) {
 }
 
 TEST_F(Mapper, ControllerSticksHaveADeadZoneAndReleaseAllLetsGo) {
-    m.handle(stick(SDL_CONTROLLER_AXIS_LEFTX, 3000));    // resting stick noise
-    m.handle(stick(SDL_CONTROLLER_AXIS_LEFTY, -32767));  // pushed fully up
+    m.controllerAxis(PadAxis::LeftX, 0.09f);  // resting stick noise
+    m.controllerAxis(PadAxis::LeftY, -1);     // pushed fully up
     nextFrame();
     EXPECT_FLOAT_EQ(touch.axis("Horizontal"), 0);
     EXPECT_FLOAT_EQ(touch.axis("Vertical"), 1);
-    SDL_Event a{};
-    a.type = SDL_CONTROLLERBUTTONDOWN;
-    a.cbutton.button = SDL_CONTROLLER_BUTTON_X;
-    m.handle(a);
-    m.handle(key(SDL_SCANCODE_SPACE, true));
+    m.controllerButton(0, PadButton::X, true);
+    m.key(key(Key::Space, true));
     nextFrame();
     ASSERT_TRUE(touch.button("Fire3"));
     m.releaseAll();
@@ -131,6 +125,20 @@ TEST_F(Mapper, ARestingKeyboardLeavesAnAxisSetByAnOnScreenControlAlone) {
     nextFrame();
     nextFrame();
     EXPECT_FLOAT_EQ(touch.axis("Vertical"), 1);
+}
+
+// Both window layers name keys by the same codes: every key reads back as itself, and
+// names the front end does not know are no key at all.
+TEST(KeyCodes, EveryKeyHasItsCodeAndUnknownNamesAreNoKey) {
+    for (int i = 1; i < static_cast<int>(Key::Count); ++i) {
+        const Key k = static_cast<Key>(i);
+        EXPECT_EQ(desk::keyFromCode(desk::keyCode(k)), k) << desk::keyCode(k);
+    }
+    EXPECT_EQ(desk::keyFromCode("KeyW"), Key::W);
+    EXPECT_EQ(desk::keyFromCode("ArrowLeft"), Key::Left);
+    EXPECT_EQ(desk::keyFromCode("ShiftLeft"), Key::LeftShift);
+    for (const char* unknown : {"", "MediaPlayPause", "keyw", "Key", "F13"})
+        EXPECT_EQ(desk::keyFromCode(unknown), Key::Unknown) << unknown;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The page: for now the game without a window. The built-in bot plays the next mission of the
-// progress saved in this browser, with a progress line while it runs and the summary after.
+// The runner's page (bench.html): the game without a window. The built-in bot plays the next
+// mission of the progress saved in this browser, with a progress line while it runs and the
+// summary after.
 // Query: ?args=... adds runner options (words separated by spaces, e.g. ?args=--seed+7);
 // ?autostart=0 waits for the button.
 //
