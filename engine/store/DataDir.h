@@ -14,7 +14,8 @@ public:
     static void set(std::filesystem::path dir);
     static std::filesystem::path get();
 
-    // A new folder "<prefix>XXXXXX" under the system's temp folder, made by mkdtemp: an
+    // A new folder "<prefix>XXXXXX" in $TMPDIR when it is set, else in memory (/dev/shm)
+    // where there is one, else in the system's temp folder, made by mkdtemp: an
     // unpredictable name, never a folder that existed before, readable by its owner only.
     // Empty with `error` set when it cannot be made.
     static std::filesystem::path makeTemporary(const std::string& prefix, std::string& error);
