@@ -16,23 +16,11 @@
 const fs = require('fs');
 const path = require('path');
 
-const root = path.join(__dirname, '..', '..');
-const site = process.env.PROWL_WEB_SITE || path.join(root, 'build', 'web', 'site');
-const chromium = process.env.PROWL_CHROMIUM || '/usr/bin/chromium';
-const shots = process.env.PROWL_WEB_SHOTS || path.join(root, 'build', 'web', 'shots');
-const driver = path.join(root, 'app', 'web', 'node_modules', 'puppeteer-core');
-
-function skip(why) {
-  console.log('web_game skipped: ' + why);
-  process.exit(77);
-}
-if (!fs.existsSync(path.join(site, 'prowl-game.wasm'))) skip(site + ' is not built (tools/web-build.sh)');
-if (!fs.existsSync(chromium)) skip('no browser at ' + chromium + ' (tools/install-deps.sh @web)');
-if (!fs.existsSync(driver)) skip('the browser driver is not installed (npm ci in app/web)');
+const {root, site, shots, requireBrowser, launch} = require('./browser.js');
+const {puppeteer} = requireBrowser('web_game', 'prowl-game.wasm', 'tools/web-build.sh');
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const puppeteer = require(driver);
 const {serve} = require(path.join(root, 'app', 'web', 'serve.js'));
 
 const kPhone = {width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 2};
@@ -45,11 +33,7 @@ test.before(async () => {
   fs.mkdirSync(shots, {recursive: true});
   server = await serve({root: site, host: '127.0.0.1', port: 0});
   origin = 'http://127.0.0.1:' + server.address().port;
-  const args = ['--use-gl=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist', '--no-first-run',
-                '--disable-background-networking', '--disable-component-update', '--disable-sync',
-                '--disable-dev-shm-usage'];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  browser = await puppeteer.launch({executablePath: chromium, headless: true, args});
+  browser = await launch(puppeteer);
 });
 test.after(async () => {
   if (browser) await browser.close();

@@ -15,25 +15,13 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 
-const root = path.join(__dirname, '..', '..');
-const site = process.env.PROWL_WEB_SITE || path.join(root, 'build', 'web', 'site');
+const {root, site, shots, requireBrowser, launch} = require('./browser.js');
 const native = process.env.PROWL_NATIVE || path.join(root, 'build', 'release', 'prowl');
-const chromium = process.env.PROWL_CHROMIUM || '/usr/bin/chromium';
-const shots = process.env.PROWL_WEB_SHOTS || path.join(root, 'build', 'web', 'shots');
-const driver = path.join(root, 'app', 'web', 'node_modules', 'puppeteer-core');
-
-function skip(why) {
-  console.log('web_runner skipped: ' + why);
-  process.exit(77);
-}
-if (!fs.existsSync(path.join(site, 'prowl-runner.wasm'))) skip(site + ' is not built (cmake --build --preset web)');
+const {skip, puppeteer} = requireBrowser('web_runner', 'prowl-runner.wasm', 'cmake --build --preset web');
 if (!fs.existsSync(native)) skip('no native runner at ' + native);
-if (!fs.existsSync(chromium)) skip('no browser at ' + chromium + ' (tools/install-deps.sh @web)');
-if (!fs.existsSync(driver)) skip('the browser driver is not installed (npm ci in app/web)');
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const puppeteer = require(driver);
 const {load} = require(path.join(root, 'app', 'web', 'prowl-node.js'));
 const {serve} = require(path.join(root, 'app', 'web', 'serve.js'));
 
@@ -76,11 +64,7 @@ let browser, server, origin;
 test.before(async () => {
   server = await serve({root: site, host: '127.0.0.1', port: 0});
   origin = 'http://127.0.0.1:' + server.address().port;
-  browser = await puppeteer.launch({
-    executablePath: chromium,
-    headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-dev-shm-usage'],
-  });
+  browser = await launch(puppeteer);
 });
 test.after(async () => {
   if (browser) await browser.close();
