@@ -386,18 +386,24 @@ const TypeInfo& recordInfo(std::type_index t, const char* cppName) {
     return *info;
 }
 
-void readRecord(const TypeInfo& t, void* self, const Json& j, LoadContext& ctx) {
+// Each member of a record's JSON object with its field, an error naming the member's key.
+template <class Each>
+void forEachMember(const TypeInfo& t, const Json& j, Each each) {
     if (j.is_null()) return;
     if (!j.is_object()) typeError("an object of " + t.name, j);
     for (auto it = j.begin(); it != j.end(); ++it) {
         const FieldInfo* f = t.field(it.key());
         if (!f) throw DataError("'" + t.name + "' has no field '" + it.key() + "'");
         try {
-            f->type->read(f->access(self), it.value(), ctx);
+            each(*f, it.value());
         } catch (const DataError& e) {
             throw DataError(it.key() + ": " + e.what());
         }
     }
+}
+
+void readRecord(const TypeInfo& t, void* self, const Json& j, LoadContext& ctx) {
+    forEachMember(t, j, [&](const FieldInfo& f, const Json& v) { f.type->read(f.access(self), v, ctx); });
 }
 
 Json writeRecord(const TypeInfo& t, const void* self) {
@@ -407,17 +413,7 @@ Json writeRecord(const TypeInfo& t, const void* self) {
 }
 
 void checkRecord(const TypeInfo& t, const Json& j) {
-    if (j.is_null()) return;
-    if (!j.is_object()) typeError("an object of " + t.name, j);
-    for (auto it = j.begin(); it != j.end(); ++it) {
-        const FieldInfo* f = t.field(it.key());
-        if (!f) throw DataError("'" + t.name + "' has no field '" + it.key() + "'");
-        try {
-            f->type->check(it.value());
-        } catch (const DataError& e) {
-            throw DataError(it.key() + ": " + e.what());
-        }
-    }
+    forEachMember(t, j, [](const FieldInfo& f, const Json& v) { f.type->check(v); });
 }
 
 void copyRecord(const TypeInfo& t, void* dst, const void* src, const CloneContext& ctx) {
