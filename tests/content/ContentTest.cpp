@@ -12,6 +12,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Reflect.h"
 #include "engine/data/SceneLoader.h"
+#include "tests/support/ShippedContent.h"
 #include "tests/support/TestWorld.h"
 
 namespace prowl {
@@ -20,12 +21,7 @@ namespace {
 struct ContentFixture : ::testing::Test {
     eng::test::TestWorld tw;
     std::string error;
-    void SetUp() override {
-        eng::content().setRoot("content");
-        ASSERT_TRUE(eng::content().loadBuildList(error)) << error;
-        ASSERT_TRUE(eng::content().loadResources(error)) << error;
-        eng::content().install(tw.world());
-    }
+    void SetUp() override { ASSERT_TRUE(eng::test::installShippedContent(tw.world())); }
     void TearDown() override { eng::content().setRoot("content"); }
 };
 

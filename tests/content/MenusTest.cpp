@@ -15,6 +15,7 @@
 #include "menus/RewardsTimer.h"
 #include "menus/guimenu.h"
 #include "tests/content/Layout.h"
+#include "tests/support/ShippedContent.h"
 #include "tests/support/TestWorld.h"
 
 namespace {
@@ -28,12 +29,7 @@ protected:
     std::vector<std::string> requested;
 
     void SetUp() override {
-        auto& c = eng::content();
-        c.setRoot("content");
-        std::string err;
-        ASSERT_TRUE(c.loadBuildList(err)) << err;
-        ASSERT_TRUE(c.loadResources(err)) << err;
-        c.install(tw.world());
+        ASSERT_TRUE(eng::test::installShippedContent(tw.world()));
         // The maps belong to the level content: the menus only have to ask for the right one.
         tw.world().setSceneLoader([this](eng::World& w, const std::string& name, std::string& error) {
             requested.push_back(name);

@@ -29,6 +29,7 @@
 #include "survival/Enterwater.h"
 #include "survival/poison.h"
 #include "tests/support/Buttons.h"
+#include "tests/support/ShippedContent.h"
 #include "tests/support/TestWorld.h"
 
 namespace prowl {
@@ -38,13 +39,7 @@ class WorldTest : public ::testing::TestWithParam<const char*> {
 protected:
     eng::test::TestWorld tw;
 
-    void SetUp() override {
-        std::string error;
-        eng::content().setRoot("content");
-        ASSERT_TRUE(eng::content().loadBuildList(error)) << error;
-        ASSERT_TRUE(eng::content().loadResources(error)) << error;
-        eng::content().install(tw.world());
-    }
+    void SetUp() override { ASSERT_TRUE(eng::test::installShippedContent(tw.world())); }
 
     // Opens `map` on `mission` with the snake, as a returning player (the first-run marker set).
     void open(const std::string& map, int mission) {

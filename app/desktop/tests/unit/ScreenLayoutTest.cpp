@@ -13,6 +13,7 @@
 #include "app/render/Font.h"
 #include "engine/data/SceneLoader.h"
 #include "engine/ui/UI.h"
+#include "tests/support/ShippedContent.h"
 #include "tests/support/TestWorld.h"
 
 namespace {
@@ -82,12 +83,7 @@ protected:
 
     void SetUp() override {
         if (!font().ready()) GTEST_SKIP() << "no DejaVu font installed";
-        auto& c = eng::content();
-        c.setRoot("content");
-        std::string err;
-        ASSERT_TRUE(c.loadBuildList(err)) << err;
-        ASSERT_TRUE(c.loadResources(err)) << err;
-        c.install(tw.world());
+        ASSERT_TRUE(eng::test::installShippedContent(tw.world()));
     }
 
     void open(const std::string& scene, float seconds) {
