@@ -140,6 +140,27 @@ json playedThrough(Options o) {
     return s.summary(0);
 }
 
+// Walks into the bog for `seconds` on the folder's own stores, keeping the level's journal
+// there, as a killed game would have left it: the frames it got to and its summary.
+struct Walked {
+    int64_t frames = 0;
+    json summary;
+};
+void journaledBogWalk(const Folder& dir, const fs::path& journal, float seconds, Walked& out) {
+    writeWalkIntoTheBog(dir / "bog.txt");
+    eng::openStores(dir.path(), 0);
+    Options o = bogRun(dir / "bog.txt");
+    o.maxSeconds = seconds;
+    seedStores(o);
+    Session s(o);
+    s.keepJournal(journal);
+    std::string error;
+    ASSERT_TRUE(s.start(error)) << error;
+    s.run();
+    out = {s.frames(), s.summary(0)};
+    eng::closeStores();
+}
+
 std::vector<json> linesOf(const fs::path& file) {
     std::vector<json> out;
     std::ifstream in(file);
@@ -188,23 +209,8 @@ TEST(LevelJournalTest, TheLastTenSecondsBeforeADeathArePlayedAgainAndTheRunGoesO
 TEST(LevelJournalTest, TheBotTakesTheMainMenusResume) {
     Folder dir;
     const fs::path journal = dir / kJournalFileName;
-    writeWalkIntoTheBog(dir / "bog.txt");
-    int64_t stoppedAt = 0;
-    json stopped;
-    {
-        eng::openStores(dir.path(), 0);
-        Options o = bogRun(dir / "bog.txt");
-        o.maxSeconds = 12;
-        seedStores(o);
-        Session s(o);
-        s.keepJournal(journal);
-        std::string error;
-        ASSERT_TRUE(s.start(error)) << error;
-        s.run();
-        stoppedAt = s.frames();
-        stopped = s.summary(0);
-        eng::closeStores();
-    }
+    Walked stopped;
+    ASSERT_NO_FATAL_FAILURE(journaledBogWalk(dir, journal, 12, stopped));
     eng::openStores(dir.path(), 0);
     Options o;
     o.quiet = true;
@@ -216,8 +222,8 @@ TEST(LevelJournalTest, TheBotTakesTheMainMenusResume) {
     EXPECT_FALSE(s.resumed());
     while (!s.resumed() && !s.finished()) s.frame();
     ASSERT_TRUE(s.resumed()) << "the bot never pressed the menu's resume";
-    EXPECT_EQ(s.resumedAt(), stoppedAt);
-    EXPECT_EQ(s.summary(0)["stateHash"], stopped["stateHash"]);
+    EXPECT_EQ(s.resumedAt(), stopped.frames);
+    EXPECT_EQ(s.summary(0)["stateHash"], stopped.summary["stateHash"]);
     eng::closeStores();
 }
 
@@ -226,19 +232,8 @@ TEST(LevelJournalTest, TheBotTakesTheMainMenusResume) {
 TEST(LevelJournalTest, AJournalWithUnusableFrontEndFiguresIsRefusedNotCrashedOn) {
     Folder dir;
     const fs::path journal = dir / kJournalFileName;
-    writeWalkIntoTheBog(dir / "bog.txt");
-    {
-        eng::openStores(dir.path(), 0);
-        Options o = bogRun(dir / "bog.txt");
-        o.maxSeconds = 6;
-        seedStores(o);
-        Session s(o);
-        s.keepJournal(journal);
-        std::string error;
-        ASSERT_TRUE(s.start(error)) << error;
-        s.run();
-        eng::closeStores();
-    }
+    Walked stopped;
+    ASSERT_NO_FATAL_FAILURE(journaledBogWalk(dir, journal, 6, stopped));
     eng::JournalFile::Read written = eng::JournalFile::read(eng::systemFileOps(), journal);
     ASSERT_EQ(written.status, eng::JournalFile::Status::Ok) << written.problem;
     json h = json::parse(written.header);
