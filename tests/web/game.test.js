@@ -153,6 +153,18 @@ async function health(g, enemyPath) {
   return (await g.query(key))[key];
 }
 
+// Waits beside the enemy while the caller holds an attack, stepping up to it again now and then,
+// until its health drops below `before` (or it is gone): whether it was hurt.
+async function hurtWhileHeld(g, player, enemyPath, before) {
+  for (let i = 0; i < 40; ++i) {
+    if (i % 6 === 5) await standNext(g, player, enemyPath);
+    await sleep(250);
+    const now = await health(g, enemyPath);
+    if (typeof now !== 'number' || now < before) return true;
+  }
+  return false;
+}
+
 // Frame times as the page sees them (between animation frames) and as the game measures its
 // own work, over `frames` frames.
 async function frameTimes(g, frames) {
@@ -232,13 +244,7 @@ test('on a phone the fingers play from the menu through the shop into a fight, a
   await g.finger('down', 1, up);
   await sleep(150);
   await g.finger('up', 1, up);
-  let hurt = false;
-  for (let i = 0; i < 40 && !hurt; ++i) {
-    if (i % 6 === 5) await standNext(g, walked, enemy.path);
-    await sleep(250);
-    const now = await health(g, enemy.path);
-    hurt = typeof now !== 'number' || now < before;
-  }
+  const hurt = await hurtWhileHeld(g, walked, enemy.path, before);
   await g.shot('phone_attack.png');
   await g.finger('up', 2, attack);
   assert.ok(hurt, 'holding the attack control next to ' + enemy.path + ' did not hurt it');
@@ -293,13 +299,7 @@ test('at 1280x720 the mouse and the keyboard play from the menu into a fight', a
 
   await standNext(g, walked, enemy.path);
   await g.page.keyboard.down('KeyJ');
-  let hurt = false;
-  for (let i = 0; i < 40 && !hurt; ++i) {
-    if (i % 6 === 5) await standNext(g, walked, enemy.path);
-    await sleep(250);
-    const now = await health(g, enemy.path);
-    hurt = typeof now !== 'number' || now < before;
-  }
+  const hurt = await hurtWhileHeld(g, walked, enemy.path, before);
   await g.shot('desktop_attack.png');
   await g.page.keyboard.up('KeyJ');
   assert.ok(hurt, 'J held next to ' + enemy.path + ' did not hurt it');
