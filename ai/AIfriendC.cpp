@@ -144,14 +144,15 @@ void AIfriendC::playVoice(const eng::AudioClipRef& clip) {
     if (auto* src = getComponent<eng::AudioSource>()) src->playOneShot(clip);
 }
 
-void AIfriendC::searchNearby() {
+void AIfriendC::searchNearby(eng::Vec3 from) {
     hits_.clear();
-    eng::physics::overlapSphere(transform().position(), detectRange, hits_);
+    eng::physics::overlapSphere(from, detectRange, hits_);
     for (eng::Collider* c : hits_)
         if (c->gameObject().compareTag("Enemy")) followTarget = &c->gameObject();
+    if (!followTarget) followTarget = dummyTarget;
 }
 
-void AIfriendC::FindClosest() {
+eng::GameObject* AIfriendC::closestEnemy() const {
     eng::Vec3 pos = transform().position();
     eng::GameObject* best = nullptr;
     float bestSqr = std::numeric_limits<float>::infinity();
@@ -163,7 +164,11 @@ void AIfriendC::FindClosest() {
             best = o;
         }
     }
-    if (best) followTarget = best;
+    return best;
+}
+
+void AIfriendC::FindClosest() {
+    if (eng::GameObject* best = closestEnemy()) followTarget = best;
 }
 
 bool AIfriendC::down(StatusC* st) {
@@ -189,15 +194,21 @@ bool AIfriendC::down(StatusC* st) {
 void AIfriendC::update() {
     StatusC* st = status();
     if (down(st)) return;
-    searchNearby();
-    if (!followTarget) followTarget = dummyTarget;
+    // The target is the last enemy touching the sphere around the pet, and then the nearest
+    // enemy of all when there is one. On the way to the chase below the nearest one decides
+    // whenever an enemy lives, so the sphere is asked only when none does; the frames that
+    // stop short of the chase ask it at once.
+    const eng::Vec3 seenFrom = transform().position();
+    const float dt = eng::time().deltaTime;
+    const bool statusFrozen = st && st->freeze;
+    const bool chases = master && !(meleefwd && !statusFrozen) && !freeze && !statusFrozen && !flinch;
+    if (chases) eng::physics::flushPending();  // what the sphere's query would have done first
+    else searchNearby(seenFrom);
     if (!master) {
         // Without a master a pet has no reason to be: its status handles the death.
         if (st) st->Death();
         return;
     }
-    float dt = eng::time().deltaTime;
-    bool statusFrozen = st && st->freeze;
     if (meleefwd && !statusFrozen) {
         if (controller_) controller_->move(transform().forward() * (kDashSpeed * dt));
         return;
@@ -214,7 +225,8 @@ void AIfriendC::update() {
         transform().setPosition(master->transform().position());
         pos = transform().position();
     }
-    FindClosest();
+    if (eng::GameObject* best = closestEnemy()) followTarget = best;
+    else searchNearby(seenFrom);
 
     switch (followState) {
         case AIStatef::FollowMaster:

@@ -107,7 +107,11 @@ private:
     void runOff();
     void faceTarget();
     void playVoice(const eng::AudioClipRef& clip);
-    void searchNearby();
+    // The last enemy the sphere of detectRange around `from` touches becomes the target;
+    // without one the target stays, and an empty target falls back to dummyTarget.
+    void searchNearby(eng::Vec3 from);
+    // The nearest live enemy, or null.
+    eng::GameObject* closestEnemy() const;
     // True while the companion is down; falls and gets up as its status says.
     bool down(StatusC* st);
 

@@ -45,9 +45,14 @@ void Hallek::NewHeadingRoutine() {
 }
 
 void Hallek::update() {
-    if (anim) {
-        anim->setFloat("Timing", time);
-        anim->setFloat("Speed", speed);
+    if (eng::Animator* a = anim.get()) {
+        if (numbered_.get() != a) {
+            numbered_ = a;
+            timingId_ = a->parameterId("Timing");
+            speedId_ = a->parameterId("Speed");
+        }
+        a->setFloat(timingId_, time);
+        a->setFloat(speedId_, speed);
     }
     // The turn depends on nothing but the rotation, the target and the rate: once the animal
     // has settled on its heading these repeat frame after frame, and so does the answer.

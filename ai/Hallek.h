@@ -47,6 +47,10 @@ private:
     // leads into it.
     void turnAway(const eng::CharacterController& cc);
 
+    // The numbers of "Timing" and "Speed" in the state machine of `numbered_`.
+    eng::Ref<eng::Animator> numbered_;
+    int timingId_ = -1, speedId_ = -1;
+
     // The last frame's turn: from which rotation, towards which angles, at which rate, and
     // the rotation it gave.
     eng::Quat turnFrom_{}, turned_{};

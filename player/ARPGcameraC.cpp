@@ -19,9 +19,9 @@ void ARPGcameraC::lateUpdate() {
     y -= in.axis("Mouse Y") * ySpeed * followcam::kInputStep;
     followcam::zoomAndPitch(distance, minDistance, maxDistance, zoomRate, y, yMinLimit, yMaxLimit);
 
-    eng::Quat rotation = eng::Quat::euler(y, x, 0);
+    eng::Quat rotation = view_({y, x, 0});
     transform().setRotation(rotation);
-    aim = eng::Quat::euler(y - aimAngle, x, 0);
+    aim = aimView_({y - aimAngle, x, 0});
     followcam::turnBody(targetBody.get(), x, lockOn);
     followcam::place(transform(), *target, targetHeight, rotation, distance, hit);
 }

@@ -12,6 +12,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Reflect.h"
+#include "engine/core/Transform.h"
 #include "engine/math/Quat.h"
 
 namespace prowl {
@@ -45,6 +46,10 @@ public:
 
 protected:
     explicit FollowCamera(float xSpeedDefault) : xSpeed(xSpeedDefault) {}
+
+    // The view's and the aim's rotation from their angles, worked out again only when the
+    // angles change (a camera left alone keeps them frame after frame).
+    eng::EulerCache view_, aimView_;
 };
 
 // Registers C's camera fields in order; `afterDampening(r)` registers C's own fields that

@@ -169,14 +169,13 @@ void Bot::idle() {
 
 eng::GameObject* Bot::chooseTarget(eng::World& w, Vec3 from) const {
     for (const char* tag : {"Enemy", "innocent"}) {
-        std::vector<eng::GameObject*> found;
-        w.findAllWithTag(tag, found);
         eng::GameObject* best = nullptr;
         float bestDistance = std::numeric_limits<float>::max();
-        for (eng::GameObject* o : found) {
-            if (!alive(*o)) continue;
+        for (eng::GameObject* o : w.taggedObjects(tag)) {
+            if (!o->activeInHierarchy()) continue;
+            // Only one nearer than the best so far needs its status read.
             float d = eng::Vec3::distance(from, o->transform().position());
-            if (d < bestDistance) {
+            if (d < bestDistance && alive(*o)) {
                 bestDistance = d;
                 best = o;
             }
@@ -199,11 +198,9 @@ bool Bot::eatIfHurt(eng::World& w, eng::GameObject& player, double now, float& s
     if (eng::GameObject* enemy = chooseTarget(w, at);
         enemy && enemy->compareTag("Enemy") && eng::Vec3::distance(at, enemy->transform().position()) < kSafeToEat)
         return false;
-    std::vector<eng::GameObject*> bodies;
-    w.findAllWithTag("ragdol", bodies);
     eng::GameObject* body = nullptr;
     float best = kEatSearch;
-    for (eng::GameObject* o : bodies) {
+    for (eng::GameObject* o : w.taggedObjects("ragdol")) {
         if (!o->activeInHierarchy()) continue;
         float d = eng::Vec3::distance(at, o->transform().position());
         if (d < best) {

@@ -47,17 +47,12 @@ int StateMachine::paramIndex(std::string_view name) const {
     return -1;
 }
 
-void StateMachine::set(std::string_view name, float v) {
-    int i = paramIndex(name);
-    if (i >= 0) params_[i].param.value = v;
-}
-
 float StateMachine::get(std::string_view name) const {
     int i = paramIndex(name);
     return i < 0 ? 0.f : params_[i].param.value;
 }
 
-int StateMachine::getInteger(const std::string& name) const { return static_cast<int>(std::lround(get(name))); }
+int StateMachine::getInteger(std::string_view name) const { return static_cast<int>(std::lround(get(name))); }
 
 const StateDef* StateMachine::current(int layer) const {
     if (layer < 0 || layer >= layerCount() || layers_[layer].state < 0) return nullptr;

@@ -89,15 +89,22 @@ public:
 
     // Values are kept as floats; the declared type decides defaults and what triggers do.
     // Names that were not declared are ignored, and read back as 0/false.
-    void setBool(const std::string& name, bool v) { set(name, v ? 1.f : 0.f); }
-    bool getBool(const std::string& name) const { return get(name) != 0; }
-    void setFloat(const std::string& name, float v) { set(name, v); }
-    float getFloat(const std::string& name) const { return get(name); }
-    void setInteger(const std::string& name, int v) { set(name, static_cast<float>(v)); }
-    int getInteger(const std::string& name) const;
-    void setTrigger(const std::string& name) { set(name, 1); }
-    void resetTrigger(const std::string& name) { set(name, 0); }
-    bool hasParameter(const std::string& name) const { return paramIndex(name) >= 0; }
+    void setBool(std::string_view name, bool v) { set(name, v ? 1.f : 0.f); }
+    bool getBool(std::string_view name) const { return get(name) != 0; }
+    void setFloat(std::string_view name, float v) { set(name, v); }
+    float getFloat(std::string_view name) const { return get(name); }
+    void setInteger(std::string_view name, int v) { set(name, static_cast<float>(v)); }
+    int getInteger(std::string_view name) const;
+    void setTrigger(std::string_view name) { set(name, 1); }
+    void resetTrigger(std::string_view name) { set(name, 0); }
+    bool hasParameter(std::string_view name) const { return paramIndex(name) >= 0; }
+
+    // A parameter's number, for a caller that sets it every frame: looked up by name once,
+    // then set without the name. -1 for a name that was not declared; setting -1 does
+    // nothing. Every machine of the same definition numbers its parameters alike.
+    int parameterId(std::string_view name) const { return paramIndex(name); }
+    void setBool(int id, bool v) { set(id, v ? 1.f : 0.f); }
+    void setFloat(int id, float v) { set(id, v); }
 
     // Switches to the state at once. layer -1: the first layer that has the state.
     // normalizedTime < 0 keeps the time when the state is already current (and starts
@@ -150,7 +157,10 @@ private:
         int firstCondition;
     };
 
-    void set(std::string_view name, float v);
+    void set(std::string_view name, float v) { set(paramIndex(name), v); }
+    void set(int id, float v) {
+        if (id >= 0 && id < static_cast<int>(params_.size())) params_[static_cast<std::size_t>(id)].param.value = v;
+    }
     float get(std::string_view name) const;
     int paramIndex(std::string_view name) const;  // -1 when not declared
     const StateDef* current(int layer) const;

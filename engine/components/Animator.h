@@ -17,13 +17,17 @@ public:
     void awake() override;
     void update() override;
 
-    void setBool(const std::string& n, bool v) { sm().setBool(n, v); }
-    bool getBool(const std::string& n) { return sm().getBool(n); }
-    void setFloat(const std::string& n, float v) { sm().setFloat(n, v); }
-    float getFloat(const std::string& n) { return sm().getFloat(n); }
-    void setInteger(const std::string& n, int v) { sm().setInteger(n, v); }
-    int getInteger(const std::string& n) { return sm().getInteger(n); }
-    void setTrigger(const std::string& n) { sm().setTrigger(n); }
+    void setBool(std::string_view n, bool v) { sm().setBool(n, v); }
+    bool getBool(std::string_view n) { return sm().getBool(n); }
+    void setFloat(std::string_view n, float v) { sm().setFloat(n, v); }
+    float getFloat(std::string_view n) { return sm().getFloat(n); }
+    void setInteger(std::string_view n, int v) { sm().setInteger(n, v); }
+    int getInteger(std::string_view n) { return sm().getInteger(n); }
+    void setTrigger(std::string_view n) { sm().setTrigger(n); }
+    // Parameters by number (StateMachine::parameterId), for what sets them every frame.
+    int parameterId(std::string_view n) { return sm().parameterId(n); }
+    void setBool(int id, bool v) { sm().setBool(id, v); }
+    void setFloat(int id, float v) { sm().setFloat(id, v); }
     void play(const std::string& state, int layer = -1) { sm().play(state, layer); }
     int layerCount() { return sm().layerCount(); }
     float getLayerWeight(int l) { return sm().layerWeight(l); }

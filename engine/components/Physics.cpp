@@ -436,6 +436,10 @@ Vec3 pointOutside(const Collider& collider, Vec3 point, float clearance) {
     return point + dir[side] * (along[side] < 0 ? -gap[side] : gap[side]);
 }
 
+void flushPending() {
+    if (gPhysics) sys().flush();
+}
+
 void ignoreCollision(Collider* a, Collider* b, bool ignore) {
     if (gPhysics) sys().flush();
     if (!gPhysics || !a || !b || !a->body() || !b->body()) return;

@@ -176,6 +176,9 @@ void overlapSphere(Vec3 center, float radius, std::vector<Collider*>& out, uint3
 // Whether overlapSphere would list this collider.
 bool touchesSphere(const Collider& collider, Vec3 center, float radius, uint32_t layerMask = ~0u);
 void ignoreCollision(Collider* a, Collider* b, bool ignore = true);
+// Gives the colliders made since the last query their bodies, as every query does first: a
+// caller that skips a query it does not need keeps the world as the query would have left it.
+void flushPending();
 // The nearest point at the height of `point` that lies at least `clearance` outside the
 // collider seen from above (an upright box by its own sides, anything else by its bounding
 // box): `point` itself when it already does. Where to put back a creature that must not

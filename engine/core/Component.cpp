@@ -9,12 +9,6 @@ Component::Component() : life_(LifeTable::global().acquire()) {}
 
 Component::~Component() { LifeTable::global().release(life_); }
 
-Transform& Component::transform() const { return object_->transform(); }
-const std::string& Component::name() const { return object_->name(); }
-const std::string& Component::tag() const { return object_->tag(); }
-
-bool Component::isActiveAndEnabled() const { return enabled_ && object_ && object_->activeInHierarchy(); }
-
 void* Component::registrySelf() { return type_ && type_->self ? type_->self(this) : this; }
 
 void Component::setEnabled(bool e) {
@@ -25,12 +19,6 @@ void Component::setEnabled(bool e) {
 
 void Component::refreshRunnable() {
     runnable_ = started_ && enabled_ && !destroyScheduled_ && object_->activeInHierarchy() && object_->isLive();
-}
-
-void Component::listenToMoves(bool on) {
-    if (on == listensToMoves_ || !object_) return;
-    listensToMoves_ = on;
-    object_->moveListeners_ += on ? 1 : -1;
 }
 
 void Component::startRoutine(Routine r) {

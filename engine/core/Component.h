@@ -123,6 +123,18 @@ private:
 
 namespace eng {
 
+// Read by nearly every component every frame: defined here so that they cost no call.
+inline Transform& Component::transform() const { return object_->transform(); }
+inline const std::string& Component::name() const { return object_->name(); }
+inline const std::string& Component::tag() const { return object_->tag(); }
+inline bool Component::isActiveAndEnabled() const { return enabled_ && object_ && object_->activeInHierarchy(); }
+
+inline void Component::listenToMoves(bool on) {
+    if (on == listensToMoves_ || !object_) return;
+    listensToMoves_ = on;
+    object_->moveListeners_ += on ? 1 : -1;
+}
+
 template <class T>
 T* Component::getComponent() const {
     return object_->getComponent<T>();

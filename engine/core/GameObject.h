@@ -113,6 +113,22 @@ T& GameObject::addComponent(A&&... args) {
     return ref;
 }
 
+namespace detail {
+// componentAs the first time a component type is seen as T (or for an unregistered type):
+// asks dynamic_cast and remembers the answer. Kept out of line so the lookup inlines.
+template <class T>
+[[gnu::noinline]] T* componentAsFirstTime(Component* c) {
+    T* t = dynamic_cast<T*>(c);
+    if (const TypeInfo* type = c->typeInfo()) {
+        const int32_t offset =
+            t ? static_cast<int32_t>(reinterpret_cast<const char*>(t) - reinterpret_cast<const char*>(c))
+              : TypeInfo::kCastNone;
+        type->rememberCast(castSlot<std::remove_cv_t<T>>(), offset);
+    }
+    return t;
+}
+}  // namespace detail
+
 // `c` as a T, or null: the same answer as dynamic_cast, remembered per registered
 // component type so a lookup costs one table read after the first.
 template <class T>
@@ -120,19 +136,12 @@ T* componentAs(Component* c) {
     if constexpr (std::is_same_v<std::remove_cv_t<T>, Component>) {
         return c;
     } else {
-        const TypeInfo* type = c->typeInfo();
-        if (!type) return dynamic_cast<T*>(c);
-        const uint32_t slot = castSlot<std::remove_cv_t<T>>();
-        int32_t offset = type->cachedCast(slot);
-        if (offset == TypeInfo::kCastUnknown) {
-            T* t = dynamic_cast<T*>(c);
-            offset = t ? static_cast<int32_t>(reinterpret_cast<const char*>(t) - reinterpret_cast<const char*>(c))
-                       : TypeInfo::kCastNone;
-            type->rememberCast(slot, offset);
-            return t;
+        if (const TypeInfo* type = c->typeInfo()) {
+            const int32_t offset = type->cachedCast(castSlot<std::remove_cv_t<T>>());
+            if (offset == TypeInfo::kCastNone) return nullptr;
+            if (offset != TypeInfo::kCastUnknown) return reinterpret_cast<T*>(reinterpret_cast<char*>(c) + offset);
         }
-        if (offset == TypeInfo::kCastNone) return nullptr;
-        return reinterpret_cast<T*>(reinterpret_cast<char*>(c) + offset);
+        return detail::componentAsFirstTime<T>(c);
     }
 }
 

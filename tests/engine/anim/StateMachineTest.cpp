@@ -153,6 +153,30 @@ TEST_F(StateMachineTest, SpeedLayerWeightsAndUnknownNames) {
     EXPECT_EQ(sm.layerWeight(9), 0.f);
 }
 
+// A parameter set by its number drives the transitions as one set by name, in every machine
+// of the definition; numbers of undeclared names (and any out of range) change nothing.
+TEST_F(StateMachineTest, ParametersSetByNumber) {
+    StateMachine other{load()};
+    const int run = sm.parameterId("run"), forward = sm.parameterId("Forward");
+    ASSERT_GE(run, 0);
+    ASSERT_GE(forward, 0);
+    EXPECT_NE(run, forward);
+    EXPECT_EQ(other.parameterId("run"), run);
+    EXPECT_EQ(sm.parameterId("nope"), -1);
+
+    for (int id : {-1, -7, 99}) sm.setFloat(id, 5.f);
+    EXPECT_EQ(sm.getFloat("Forward"), 0.f);
+    EXPECT_FALSE(sm.getBool("run"));
+
+    sm.setFloat(forward, 0.5f);
+    EXPECT_EQ(sm.getFloat("Forward"), 0.5f);
+    other.setBool(run, true);
+    sm.update(0.1f);
+    other.update(0.1f);
+    EXPECT_EQ(sm.currentState(0), "Walk");
+    EXPECT_EQ(other.currentState(0), "Run");
+}
+
 TEST(StateMachineEmpty, NullDefinitionIsHarmless) {
     StateMachine sm(nullptr);
     sm.update(1);
