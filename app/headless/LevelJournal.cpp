@@ -1,4 +1,5 @@
 #include "app/headless/LevelJournal.h"
+#include <array>
 
 #include <algorithm>
 #include <cerrno>
@@ -68,9 +69,19 @@ std::vector<std::string> wordsOf(const std::string& line) {
 }  // namespace
 
 uint64_t stateHash(const eng::World& w, int64_t frames) {
+    // FNV-1a over each value's eight bytes, lowest first. A zero byte only multiplies by the
+    // prime, so the high zero bytes of a value are folded into one multiplication by a power.
+    constexpr uint64_t prime = 1099511628211ull;
+    static constexpr auto primePowers = [] {
+        std::array<uint64_t, 9> p{1};
+        for (size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * prime;
+        return p;
+    }();
     uint64_t h = 1469598103934665603ull;
     auto mixBits = [&](uint64_t v) {
-        for (int i = 0; i < 8; ++i) h = (h ^ ((v >> (i * 8)) & 0xff)) * 1099511628211ull;
+        int i = 0;
+        for (; i < 8 && (v >> (i * 8)) != 0; ++i) h = (h ^ ((v >> (i * 8)) & 0xff)) * prime;
+        h *= primePowers[8 - i];
     };
     auto mix = [&](float f) {
         uint32_t bits;
