@@ -28,6 +28,7 @@ void Broadphase::rebuild(size_t capacity) {
     for (uint32_t b = 0; b < blocks_.size(); ++b) link(b);
     for (Entry& e : entries_) e.homeBlock = kNone;  // the blocks were renumbered
     layoutChanged_ = ++clock_;
+    logs_.assign(blocks_.size(), ChangeLog{});  // every watch taken before is void anyway
 }
 
 void Broadphase::link(uint32_t block) {
@@ -84,6 +85,7 @@ uint32_t Broadphase::blockAt(int32_t x, int32_t y, int32_t z) {
     b.y = y;
     b.z = z;
     b.first = uint32_t(chunks_.size());
+    logs_.emplace_back();
     link(block);
     layoutChanged_ = ++clock_;
     return block;
@@ -107,7 +109,7 @@ void Broadphase::pushItem(uint32_t block, const Aabb& box, uint32_t slotStarts, 
     }
     setItem(chunkOf(b, b.count), b.count & 3u, box, slotStarts, tag);
     ++b.count;
-    touch(b.mark, slotStarts & kSlotMask);
+    touchBlock(block, slotStarts & kSlotMask);
 }
 
 uint32_t Broadphase::nextStamp() const {
@@ -148,7 +150,7 @@ void Broadphase::removeItems(uint32_t slot, Entry& e) {
                 Block& b = blocks_[block];
                 uint32_t k = itemIndex(b, slot);
                 if (k == b.count) continue;
-                touch(b.mark, slot);
+                touchBlock(block, slot);
                 --b.count;  // the last item fills the gap
                 const uint32_t moved = slotOf(chunkOf(b, b.count), b.count & 3u);
                 if (entries_[moved].homeBlock == block) entries_[moved].homeItem = k;
@@ -164,7 +166,7 @@ void Broadphase::removeItems(uint32_t slot, Entry& e) {
 void Broadphase::refreshItems(uint32_t slot, Entry& e) {
     if (e.largeIndex >= 0) {
         large_[size_t(e.largeIndex)] = refOf(slot, e);
-        touch(largeMark_, slot);
+        touchLarge(slot);
         return;
     }
     if (e.homeBlock != kNone) {
@@ -173,7 +175,7 @@ void Broadphase::refreshItems(uint32_t slot, Entry& e) {
         if (k < b.count && slotOf(chunks_[b.first + k / 4], k & 3u) == slot) {
             Chunk& c = chunkOf(b, k);
             setItem(c, k & 3u, e.box, c.slotStarts[k & 3u], e.tag);
-            touch(b.mark, slot);
+            touchBlock(e.homeBlock, slot);
             return;
         }
     }
@@ -187,7 +189,7 @@ void Broadphase::refreshItems(uint32_t slot, Entry& e) {
                 if (k == b.count) continue;
                 Chunk& c = chunkOf(b, k);
                 setItem(c, k & 3u, e.box, c.slotStarts[k & 3u], e.tag);
-                touch(b.mark, slot);
+                touchBlock(block, slot);
             }
 }
 
@@ -216,7 +218,7 @@ void Broadphase::place(uint32_t slot, Entry& e, const Aabb& box) {
         } else {
             large_[size_t(e.largeIndex)] = refOf(slot, e);
         }
-        touch(largeMark_, slot);
+        touchLarge(slot);
         return;
     }
     if (wasLarge) {
@@ -225,7 +227,7 @@ void Broadphase::place(uint32_t slot, Entry& e, const Aabb& box) {
         entries_[moved.slot].largeIndex = e.largeIndex;
         large_.pop_back();
         e.largeIndex = -1;
-        touch(largeMark_, slot);
+        touchLarge(slot);
     } else if (e.active) {
         if (lo[0] == e.lo[0] && lo[1] == e.lo[1] && lo[2] == e.lo[2] && hi[0] == e.hi[0] && hi[1] == e.hi[1] &&
             hi[2] == e.hi[2]) {
@@ -260,6 +262,7 @@ void Broadphase::insert(uint32_t slot, const Aabb& box, uint32_t tag, uint32_t i
     e = Entry{};
     e.tag = tag;
     ids_[slot] = id;
+    changeBox_ = box;
     place(slot, e, box);
     e.active = true;
 }
@@ -275,18 +278,21 @@ void Broadphase::update(uint32_t slot, const Aabb& box, uint32_t tag, uint32_t i
     if (e.tag == tag && ids_[slot] == id && sameBits(e.box, box)) return;
     e.tag = tag;
     ids_[slot] = id;
+    changeBox_ = e.box.merged(box);
     place(slot, e, box);
 }
 
 void Broadphase::setTag(uint32_t slot, uint32_t tag) {
     if (!contains(slot) || entries_[slot].tag == tag) return;
     entries_[slot].tag = tag;
+    changeBox_ = entries_[slot].box;
     refreshItems(slot, entries_[slot]);
 }
 
 Broadphase::Watch Broadphase::watch(const Aabb& box) const {
     Watch w;
     w.at = clock_;
+    w.box = box;
     int32_t lo[3], hi[3];
     int64_t blocks = 1;
     for (int i = 0; i < 3; ++i) {
@@ -304,22 +310,33 @@ Broadphase::Watch Broadphase::watch(const Aabb& box) const {
     return w;
 }
 
+bool Broadphase::ChangeLog::touches(const Watch& w, uint32_t except) const {
+    if (lost > w.at) return true;  // changes of the watch's time are forgotten
+    for (const Change& c : items)
+        if (c.at > w.at && c.slot != except && c.box.overlaps(w.box)) return true;
+    return false;
+}
+
 bool Broadphase::changedSince(const Watch& w, uint32_t except) const {
-    if (w.wide || layoutChanged_ > w.at || largeMark_.changedSince(w.at, except)) return true;
-    for (uint32_t i = 0; i < w.count; ++i)
-        if (blocks_[w.blocks[i]].mark.changedSince(w.at, except)) return true;
+    if (w.wide || layoutChanged_ > w.at) return true;
+    if (largeMark_.changedSince(w.at, except) && largeLog_.touches(w, except)) return true;
+    for (uint32_t i = 0; i < w.count; ++i) {
+        const uint32_t b = w.blocks[i];
+        if (blocks_[b].mark.changedSince(w.at, except) && logs_[b].touches(w, except)) return true;
+    }
     return false;
 }
 
 void Broadphase::erase(uint32_t slot) {
     if (!contains(slot)) return;
     Entry& e = entries_[slot];
+    changeBox_ = e.box;
     if (e.largeIndex >= 0) {
         Ref moved = large_.back();
         large_[size_t(e.largeIndex)] = moved;
         entries_[moved.slot].largeIndex = e.largeIndex;
         large_.pop_back();
-        touch(largeMark_, slot);
+        touchLarge(slot);
     } else {
         removeItems(slot, e);
         --gridCount_;

@@ -33,10 +33,11 @@
 //   that test needs; they share a word with the slot (slots stay below kMaxSlots).
 //
 // Change marks. Every block, and the large list, remembers when an item in it was last
-// added, removed or given a new box or tag, and by which entry. A caller that keeps the
-// answer of a query asks changedSince() whether the answer for that box could differ
-// now, leaving out its own entry's changes: a creature keeps what stands around it
-// while only itself moves there.
+// added, removed or given a new box or tag, by which entry, and its last few changes with
+// the boxes they spanned. A caller that keeps the answer of a query asks changedSince()
+// whether the answer for that box could differ now, leaving out its own entry's changes:
+// a creature keeps what stands around it while only itself, or things out of reach,
+// move there.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -73,6 +74,7 @@ public:
         uint32_t blocks[kBlocks] = {};
         uint32_t count = 0;
         bool wide = true;  // covers more blocks than a watch holds: always changed
+        Aabb box{};
     };
     Watch watch(const Aabb& box) const;
     // Whether query(box) could report something other than it did when `w` was taken
@@ -319,7 +321,39 @@ private:
     uint64_t clock_ = 0;          // counts the changes of items
     uint64_t layoutChanged_ = 0;  // the moment blocks were last added or renumbered
     Mark largeMark_;
-    void touch(Mark& m, uint32_t slot) { m.touch(slot, ++clock_); }
+    // The last changes of a block's items (or the large list's), each with the union of
+    // the entry's boxes before and after: a watch is moved only by those reaching its box.
+    struct Change {
+        Aabb box;
+        uint64_t at;
+        uint32_t slot;
+    };
+    struct ChangeLog {
+        static constexpr uint32_t kSize = 16;
+        Change items[kSize] = {};
+        uint32_t next = 0;
+        uint64_t lost = 0;  // the latest change pushed out of the log
+        void add(const Change& c) {
+            Change& old = items[next];
+            lost = old.at > lost ? old.at : lost;
+            old = c;
+            next = (next + 1) % kSize;
+        }
+        bool touches(const Watch& w, uint32_t except) const;
+    };
+    std::vector<ChangeLog> logs_;  // by block
+    ChangeLog largeLog_;
+    Aabb changeBox_{};  // of the entry being changed: its boxes before and after
+    void touchBlock(uint32_t block, uint32_t slot) {
+        const uint64_t t = ++clock_;
+        blocks_[block].mark.touch(slot, t);
+        logs_[block].add({changeBox_, t, slot});
+    }
+    void touchLarge(uint32_t slot) {
+        const uint64_t t = ++clock_;
+        largeMark_.touch(slot, t);
+        largeLog_.add({changeBox_, t, slot});
+    }
     mutable std::vector<uint32_t> stamp_;  // ray casts only
     mutable uint32_t stampCounter_ = 0;
 };

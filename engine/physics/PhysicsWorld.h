@@ -252,8 +252,8 @@ private:
     std::vector<detail::MoveCandidate> moveCandidates_;
     // What a character's last candidate query found, by slot: every body a move may touch
     // within a box somewhat larger than that move's reach, sorted by id. The next moves
-    // take their candidates from it while their reach stays inside the box and nothing
-    // but the character itself changed the broad phase there.
+    // take their candidates from it while their reach stays inside the box and no other
+    // body changed there (see Broadphase::changedSince).
     struct Nearby {
         Aabb box;
         uint32_t slot;

@@ -196,16 +196,19 @@ TEST(PhysBroadphaseEdges, BoxesBeyondAnyGridAreHandled) {
     EXPECT_THROW(broad.insert(Broadphase::kMaxSlots, {{0, 0, 0}, {1, 1, 1}}), std::length_error);
 }
 
-// What moves a watch: changes of other entries in the blocks it covers or in the large
-// list, never the watching entry's own, nor anything elsewhere.
-TEST(PhysBroadphaseWatch, CountsOthersNearbyOnly) {
+// What moves a watch: changes of other entries reaching its box, in the blocks it covers
+// or in the large list; never the watching entry's own, nor anything elsewhere.
+TEST(PhysBroadphaseWatch, CountsOthersReachingItsBoxOnly) {
     struct Case {
         const char* name;
         void (*change)(Broadphase& b);
         bool changed;
     };
-    const Aabb self{{-0.5f, 0, -0.5f}, {0.5f, 2, 0.5f}}, near{{2, 0, 2}, {3, 1, 3}};
-    static const Aabb kFar{{100, 0, 100}, {101, 1, 101}};
+    const Aabb self{{-0.5f, 0, -0.5f}, {0.5f, 2, 0.5f}}, near{{1, 0, 1}, {2, 1, 2}};
+    static const Aabb kSameBlock{{10, 0, 10}, {11, 1, 11}}, kFar{{100, 0, 100}, {101, 1, 101}};
+    static const auto kWalkInBlock = [](Broadphase& b, int times) {
+        for (int i = 0; i < times; ++i) b.update(4, kSameBlock.expanded(0.01f * float(i + 1)), 5, 5);
+    };
     const Case cases[] = {
         {"own moves",
          [](Broadphase& b) {
@@ -222,21 +225,27 @@ TEST(PhysBroadphaseWatch, CountsOthersNearbyOnly) {
              b.update(2, {{100, 0, 101}, {101, 1, 102}}, 3, 3);
          },
          false},
+        {"an entry of the block moves away from the box", [](Broadphase& b) { kWalkInBlock(b, 3); }, false},
         {"a neighbour set to its own box",
          [](Broadphase& b) {
-             b.update(1, {{2, 0, 2}, {3, 1, 3}}, 2, 2);
+             b.update(1, {{1, 0, 1}, {2, 1, 2}}, 2, 2);
          },
          false},
         {"a neighbour moves",
          [](Broadphase& b) {
-             b.update(1, {{2.5f, 0, 2}, {3.5f, 1, 3}}, 2, 2);
+             b.update(1, {{1.2f, 0, 1}, {2.2f, 1, 2}}, 2, 2);
          },
          true},
         {"a neighbour is retagged", [](Broadphase& b) { b.setTag(1, 9); }, true},
         {"a neighbour leaves", [](Broadphase& b) { b.erase(1); }, true},
+        {"a neighbour leaves the box",
+         [](Broadphase& b) {
+             b.update(1, {{5, 0, 5}, {6, 1, 6}}, 2, 2);
+         },
+         true},
         {"a far entry walks in",
          [](Broadphase& b) {
-             b.update(2, {{1, 0, 1}, {2, 1, 2}}, 3, 3);
+             b.update(2, {{1, 0, -1}, {2, 1, 0}}, 3, 3);
          },
          true},
         {"the ground changes",
@@ -244,10 +253,16 @@ TEST(PhysBroadphaseWatch, CountsOthersNearbyOnly) {
              b.update(3, {{-500, -1, -500}, {500, 0.5f, 500}}, 4, 4);
          },
          true},
-        {"own move, then a neighbour's",
+        {"own move after a neighbour's",
          [](Broadphase& b) {
-             b.update(1, {{2.5f, 0, 2}, {3.5f, 1, 3}}, 2, 2);
+             b.update(1, {{1.2f, 0, 1}, {2.2f, 1, 2}}, 2, 2);
              b.update(0, {{-0.4f, 0, -0.5f}, {0.6f, 2, 0.5f}}, 1, 1);
+         },
+         true},
+        {"a neighbour's move pushed out of the block's log",
+         [](Broadphase& b) {
+             b.update(1, {{1.2f, 0, 1}, {2.2f, 1, 2}}, 2, 2);
+             kWalkInBlock(b, 40);
          },
          true},
     };
@@ -258,6 +273,7 @@ TEST(PhysBroadphaseWatch, CountsOthersNearbyOnly) {
         b.insert(1, near, 2, 2);
         b.insert(2, kFar, 3, 3);
         b.insert(3, {{-500, -1, -500}, {500, 0, 500}}, 4, 4);  // the ground, in the large list
+        b.insert(4, kSameBlock, 5, 5);
         Broadphase::Watch w = b.watch(self.expanded(1));
         EXPECT_FALSE(b.changedSince(w, 0));
         c.change(b);
