@@ -27,6 +27,8 @@ void Broadphase::rebuild(size_t capacity) {
     tableMask_ = uint32_t(capacity - 1);
     for (uint32_t b = 0; b < blocks_.size(); ++b) link(b);
     for (Entry& e : entries_) e.homeBlock = kNone;  // the blocks were renumbered
+    layoutChanged_ = ++clock_;
+    logs_.assign(blocks_.size(), ChangeLog{});  // every watch taken before is void anyway
 }
 
 void Broadphase::link(uint32_t block) {
@@ -83,7 +85,9 @@ uint32_t Broadphase::blockAt(int32_t x, int32_t y, int32_t z) {
     b.y = y;
     b.z = z;
     b.first = uint32_t(chunks_.size());
+    logs_.emplace_back();
     link(block);
+    layoutChanged_ = ++clock_;
     return block;
 }
 
@@ -105,6 +109,7 @@ void Broadphase::pushItem(uint32_t block, const Aabb& box, uint32_t slotStarts, 
     }
     setItem(chunkOf(b, b.count), b.count & 3u, box, slotStarts, tag);
     ++b.count;
+    touchBlock(block, slotStarts & kSlotMask);
 }
 
 uint32_t Broadphase::nextStamp() const {
@@ -145,6 +150,7 @@ void Broadphase::removeItems(uint32_t slot, Entry& e) {
                 Block& b = blocks_[block];
                 uint32_t k = itemIndex(b, slot);
                 if (k == b.count) continue;
+                touchBlock(block, slot);
                 --b.count;  // the last item fills the gap
                 const uint32_t moved = slotOf(chunkOf(b, b.count), b.count & 3u);
                 if (entries_[moved].homeBlock == block) entries_[moved].homeItem = k;
@@ -160,14 +166,16 @@ void Broadphase::removeItems(uint32_t slot, Entry& e) {
 void Broadphase::refreshItems(uint32_t slot, Entry& e) {
     if (e.largeIndex >= 0) {
         large_[size_t(e.largeIndex)] = refOf(slot, e);
+        touchLarge(slot);
         return;
     }
     if (e.homeBlock != kNone) {
-        const Block& b = blocks_[e.homeBlock];
+        Block& b = blocks_[e.homeBlock];
         const uint32_t k = e.homeItem;
         if (k < b.count && slotOf(chunks_[b.first + k / 4], k & 3u) == slot) {
             Chunk& c = chunkOf(b, k);
             setItem(c, k & 3u, e.box, c.slotStarts[k & 3u], e.tag);
+            touchBlock(e.homeBlock, slot);
             return;
         }
     }
@@ -176,11 +184,12 @@ void Broadphase::refreshItems(uint32_t slot, Entry& e) {
             for (int32_t z = e.lo[2]; z <= e.hi[2]; ++z) {
                 uint32_t block = findBlock(x, y, z);
                 if (block == kNone) continue;
-                const Block& b = blocks_[block];
+                Block& b = blocks_[block];
                 uint32_t k = itemIndex(b, slot);
                 if (k == b.count) continue;
                 Chunk& c = chunkOf(b, k);
                 setItem(c, k & 3u, e.box, c.slotStarts[k & 3u], e.tag);
+                touchBlock(block, slot);
             }
 }
 
@@ -209,6 +218,7 @@ void Broadphase::place(uint32_t slot, Entry& e, const Aabb& box) {
         } else {
             large_[size_t(e.largeIndex)] = refOf(slot, e);
         }
+        touchLarge(slot);
         return;
     }
     if (wasLarge) {
@@ -217,6 +227,7 @@ void Broadphase::place(uint32_t slot, Entry& e, const Aabb& box) {
         entries_[moved.slot].largeIndex = e.largeIndex;
         large_.pop_back();
         e.largeIndex = -1;
+        touchLarge(slot);
     } else if (e.active) {
         if (lo[0] == e.lo[0] && lo[1] == e.lo[1] && lo[2] == e.lo[2] && hi[0] == e.hi[0] && hi[1] == e.hi[1] &&
             hi[2] == e.hi[2]) {
@@ -251,6 +262,7 @@ void Broadphase::insert(uint32_t slot, const Aabb& box, uint32_t tag, uint32_t i
     e = Entry{};
     e.tag = tag;
     ids_[slot] = id;
+    changeBox_ = box;
     place(slot, e, box);
     e.active = true;
 }
@@ -266,23 +278,65 @@ void Broadphase::update(uint32_t slot, const Aabb& box, uint32_t tag, uint32_t i
     if (e.tag == tag && ids_[slot] == id && sameBits(e.box, box)) return;
     e.tag = tag;
     ids_[slot] = id;
+    changeBox_ = e.box.merged(box);
     place(slot, e, box);
 }
 
 void Broadphase::setTag(uint32_t slot, uint32_t tag) {
     if (!contains(slot) || entries_[slot].tag == tag) return;
     entries_[slot].tag = tag;
+    changeBox_ = entries_[slot].box;
     refreshItems(slot, entries_[slot]);
+}
+
+Broadphase::Watch Broadphase::watch(const Aabb& box) const {
+    Watch w;
+    w.at = clock_;
+    w.box = box;
+    int32_t lo[3], hi[3];
+    int64_t blocks = 1;
+    for (int i = 0; i < 3; ++i) {
+        lo[i] = blockOf(i, box.min[i]);
+        hi[i] = blockOf(i, box.max[i]);
+        blocks *= int64_t(hi[i]) - lo[i] + 1;  // at most 2e8 / 4 per axis: no overflow in 64 bits
+        if (blocks > int64_t(Watch::kBlocks)) return w;
+    }
+    w.wide = false;
+    // A block missing now can only appear by being made, which moves the layout mark.
+    for (int32_t x = lo[0]; x <= hi[0]; ++x)
+        for (int32_t y = lo[1]; y <= hi[1]; ++y)
+            for (int32_t z = lo[2]; z <= hi[2]; ++z)
+                if (uint32_t b = findBlock(x, y, z); b != kNone) w.blocks[w.count++] = b;
+    return w;
+}
+
+bool Broadphase::ChangeLog::touches(const Watch& w, uint32_t except) const {
+    if (lost > w.at) return true;  // changes of the watch's time are forgotten
+    for (const Change& c : items)
+        if (c.at > w.at && c.slot != except && c.box.overlaps(w.box)) return true;
+    return false;
+}
+
+bool Broadphase::changedSince(const Watch& w, uint32_t except) const {
+    if (w.wide || layoutChanged_ > w.at) return true;
+    if (largeMark_.changedSince(w.at, except) && largeLog_.touches(w, except)) return true;
+    for (uint32_t i = 0; i < w.count; ++i) {
+        const uint32_t b = w.blocks[i];
+        if (blocks_[b].mark.changedSince(w.at, except) && logs_[b].touches(w, except)) return true;
+    }
+    return false;
 }
 
 void Broadphase::erase(uint32_t slot) {
     if (!contains(slot)) return;
     Entry& e = entries_[slot];
+    changeBox_ = e.box;
     if (e.largeIndex >= 0) {
         Ref moved = large_.back();
         large_[size_t(e.largeIndex)] = moved;
         entries_[moved.slot].largeIndex = e.largeIndex;
         large_.pop_back();
+        touchLarge(slot);
     } else {
         removeItems(slot, e);
         --gridCount_;

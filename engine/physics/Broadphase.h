@@ -31,6 +31,13 @@
 //   corner of the overlap between its block range and the query's. An item carries
 //   three bits telling on which axes its block is the entry's lowest, which is all
 //   that test needs; they share a word with the slot (slots stay below kMaxSlots).
+//
+// Change marks. Every block, and the large list, remembers when an item in it was last
+// added, removed or given a new box or tag, by which entry, and its last few changes with
+// the boxes they spanned. A caller that keeps the answer of a query asks changedSince()
+// whether the answer for that box could differ now, leaving out its own entry's changes:
+// a creature keeps what stands around it while only itself, or things out of reach,
+// move there.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -60,6 +67,21 @@ public:
     void setTag(uint32_t slot, uint32_t tag);  // keeps the box and blocks
     void erase(uint32_t slot);
     bool contains(uint32_t slot) const { return slot < entries_.size() && entries_[slot].active; }
+    // The blocks a query box covers at this moment, for changedSince.
+    struct Watch {
+        static constexpr uint32_t kBlocks = 4;
+        uint64_t at = 0;
+        uint32_t blocks[kBlocks] = {};
+        uint32_t count = 0;
+        bool wide = true;  // covers more blocks than a watch holds: always changed
+        Aabb box{};
+    };
+    Watch watch(const Aabb& box) const;
+    // Whether query(box) could report something other than it did when `w` was taken
+    // (an entry added, removed, with another box or tag), counting no change of the entry
+    // at slot `except`. May say true when nothing changed (wide boxes, blocks made or
+    // renumbered since), never false when something did.
+    bool changedSince(const Watch& w, uint32_t except) const;
     const Aabb& aabb(uint32_t slot) const { return entries_[slot].box; }
     float cellSize() const { return cell_; }
     size_t largeCount() const { return large_.size(); }
@@ -116,11 +138,26 @@ private:
         U4 slotStarts, tag;
     };
     static_assert(sizeof(Chunk) == 128, "a chunk is two cache lines");
+    // When the items of a block (or the large list) last changed, by which entry, and when
+    // an entry other than that one last changed them.
+    struct Mark {
+        uint64_t last = 0, other = 0;
+        uint32_t by = kNone;
+        void touch(uint32_t slot, uint64_t t) {
+            if (slot != by) {
+                other = last;
+                by = slot;
+            }
+            last = t;
+        }
+        bool changedSince(uint64_t t, uint32_t except) const { return (by == except ? other : last) > t; }
+    };
     struct Block {
         int32_t x = 0, y = 0, z = 0;
         uint32_t first = 0;     // its run: chunks_[first, first + capacity)
         uint32_t count = 0;     // items, packed from the start of the run
         uint32_t capacity = 0;  // chunks; a block that empties gives its run up
+        Mark mark;
     };
 
     // floor(v / cell) clamped to +-1e8. Clamping first keeps the conversion in range;
@@ -281,6 +318,42 @@ private:
     std::vector<Ref> large_;  // box and tag kept current, like the items
     Aabb bounds_{};           // grows to cover every grid entry ever placed
     bool hasBounds_ = false;
+    uint64_t clock_ = 0;          // counts the changes of items
+    uint64_t layoutChanged_ = 0;  // the moment blocks were last added or renumbered
+    Mark largeMark_;
+    // The last changes of a block's items (or the large list's), each with the union of
+    // the entry's boxes before and after: a watch is moved only by those reaching its box.
+    struct Change {
+        Aabb box;
+        uint64_t at;
+        uint32_t slot;
+    };
+    struct ChangeLog {
+        static constexpr uint32_t kSize = 16;
+        Change items[kSize] = {};
+        uint32_t next = 0;
+        uint64_t lost = 0;  // the latest change pushed out of the log
+        void add(const Change& c) {
+            Change& old = items[next];
+            lost = old.at > lost ? old.at : lost;
+            old = c;
+            next = (next + 1) % kSize;
+        }
+        bool touches(const Watch& w, uint32_t except) const;
+    };
+    std::vector<ChangeLog> logs_;  // by block
+    ChangeLog largeLog_;
+    Aabb changeBox_{};  // of the entry being changed: its boxes before and after
+    void touchBlock(uint32_t block, uint32_t slot) {
+        const uint64_t t = ++clock_;
+        blocks_[block].mark.touch(slot, t);
+        logs_[block].add({changeBox_, t, slot});
+    }
+    void touchLarge(uint32_t slot) {
+        const uint64_t t = ++clock_;
+        largeMark_.touch(slot, t);
+        largeLog_.add({changeBox_, t, slot});
+    }
     mutable std::vector<uint32_t> stamp_;  // ray casts only
     mutable uint32_t stampCounter_ = 0;
 };

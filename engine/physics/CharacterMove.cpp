@@ -152,17 +152,28 @@ struct Mover {
 
 }  // namespace
 
-void PhysicsWorld::gatherMoveCandidates(const Body& self, uint32_t selfSlot, const Aabb& box) {
+void PhysicsWorld::gatherMoveCandidates(const Body& self, uint32_t selfSlot, const Aabb& reach) {
+    if (surroundings_.size() <= selfSlot) surroundings_.resize(selfSlot + 1);
+    Surroundings& near = surroundings_[selfSlot];
+    if (near.owner != self.id || near.ignores != ignoreChanges_ || !near.box.contains(reach) ||
+        broad_.changedSince(near.watch, selfSlot)) {
+        near.owner = self.id;
+        near.ignores = ignoreChanges_;
+        near.box = reach.expanded(kSurroundingsMargin);
+        near.watch = broad_.watch(near.box);
+        near.items.clear();
+        broad_.query(near.box, [&](const Broadphase::Ref& ref) {
+            if (ref.slot == selfSlot || detail::tagTrigger(ref.tag)) return;
+            if (!self.ignored.empty() && std::binary_search(self.ignored.begin(), self.ignored.end(), ref.id)) return;
+            near.items.push_back({ref.box, ref.slot, ref.id, detail::tagShape(ref.tag) == ShapeType::HeightField});
+        });
+        // Resolution order matters for the result, so fix it independently of the grid history.
+        std::sort(near.items.begin(), near.items.end(), [](const Nearby& x, const Nearby& y) { return x.id < y.id; });
+    }
+    // Exactly what a query of the reach would find: the boxes overlapping it, in id order.
     moveCandidates_.clear();
-    broad_.query(box, [&](const Broadphase::Ref& ref) {
-        if (ref.slot == selfSlot || detail::tagTrigger(ref.tag)) return;
-        if (!self.ignored.empty() && std::binary_search(self.ignored.begin(), self.ignored.end(), ref.id)) return;
-        moveCandidates_.push_back(
-            {&hot_[ref.slot].shape, ref.box, ref.id, detail::tagShape(ref.tag) == ShapeType::HeightField});
-    });
-    // Resolution order matters for the result, so fix it independently of the grid history.
-    std::sort(moveCandidates_.begin(), moveCandidates_.end(),
-              [](const detail::MoveCandidate& x, const detail::MoveCandidate& y) { return x.id < y.id; });
+    for (const Nearby& n : near.items)
+        if (n.box.overlaps(reach)) moveCandidates_.push_back({&hot_[n.slot].shape, n.box, n.id, n.field});
 }
 
 float PhysicsWorld::cosSlope(float slopeLimit) {
@@ -244,8 +255,11 @@ MoveResult PhysicsWorld::moveCharacter(BodyId character, Vec3 motion, const Char
     }
     res.grounded = (res.flags & Below) != 0;
     res.position = pos;
-    self.desc.position = pos;
-    refreshMoved(slot);
+    // A move that ends where it began leaves the world shape and broad phase as they are.
+    if (!sameBits(pos, start)) {
+        self.desc.position = pos;
+        refreshMoved(slot);
+    }
     return res;
 }
 

@@ -264,6 +264,7 @@ void PhysicsWorld::ignoreCollision(BodyId a, BodyId b, bool ignore) {
     };
     edit(ba->ignored, b);
     edit(bb->ignored, a);
+    ++ignoreChanges_;
 }
 
 bool PhysicsWorld::collisionIgnored(BodyId a, BodyId b) const {

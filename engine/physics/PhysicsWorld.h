@@ -250,6 +250,26 @@ private:
     size_t liveCount_ = 0;
     std::vector<TriggerPair> pairs_, nextPairs_;
     std::vector<detail::MoveCandidate> moveCandidates_;
+    // What a character's last candidate query found, by slot: every body a move may touch
+    // within a box somewhat larger than that move's reach, sorted by id. The next moves
+    // take their candidates from it while their reach stays inside the box and no other
+    // body changed there (see Broadphase::changedSince).
+    struct Nearby {
+        Aabb box;
+        uint32_t slot;
+        BodyId id;
+        bool field;
+    };
+    struct Surroundings {
+        Aabb box{};
+        Broadphase::Watch watch;  // taken with the query
+        BodyId owner = 0;
+        uint32_t ignores = 0;  // ignoreChanges_ at the query
+        std::vector<Nearby> items;
+    };
+    static constexpr float kSurroundingsMargin = 0.5f;  // metres around a move's reach
+    std::vector<Surroundings> surroundings_;
+    uint32_t ignoreChanges_ = 0;  // counts the edits of ignore lists
     // The cosine of the last slope limit a move was given: every creature has the same few.
     float slopeLimit_ = 0, cosSlope_ = 0;
     bool hasCosSlope_ = false;

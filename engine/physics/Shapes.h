@@ -61,6 +61,11 @@ struct Aabb {
                max.z >= o.min.z;
     }
     Aabb expanded(float m) const { return {min - Vec3{m, m, m}, max + Vec3{m, m, m}}; }
+    // False when either box holds a NaN.
+    bool contains(const Aabb& o) const {
+        return min.x <= o.min.x && min.y <= o.min.y && min.z <= o.min.z && max.x >= o.max.x && max.y >= o.max.y &&
+               max.z >= o.max.z;
+    }
     Aabb merged(const Aabb& o) const;
 };
 

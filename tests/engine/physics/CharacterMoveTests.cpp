@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
+#include "engine/math/Bits.h"
 #include "engine/math/Mathf.h"
 #include "tests/engine/physics/PhysicsTestScene.h"
 
@@ -237,6 +239,82 @@ TEST(CharacterCrowd, SameInputsGiveBitIdenticalResults) {
             EXPECT_GT(Vec3::distance(Vec3{a[i].x, 0, a[i].z}, Vec3{a[j].x, 0, a[j].z}), 0.85f);
     }
 }
+
+// A character keeps what it found around it between moves; whatever changes there must
+// reach its next move. Each change below alters the walk; the same walk where every move
+// has to look again (an ignore edit between moves makes it do so) is the reference.
+struct NearbyChange {
+    const char* name;
+    void (*apply)(PhysicsWorld& w, BodyId player, BodyId wall, BodyId far);
+};
+
+class CharacterNearbyChange : public ::testing::TestWithParam<NearbyChange> {};
+
+TEST_P(CharacterNearbyChange, ReachesTheNextMoveToTheBit) {
+    struct Walk {
+        PhysicsWorld world;
+        BodyId player, wall, far, dummy;
+        Walk() {
+            world.add(boxDesc({0, -0.5f, 0}, {100, 1, 100}));
+            player = world.add(characterDesc({0, 0, 0}));
+            wall = world.add(boxDesc({2, 1, 0}, {1, 2, 4}));     // stops the walk at x = 1
+            far = world.add(boxDesc({0.3f, 1, 30}, {1, 2, 1}));  // off the path, in another block
+            dummy = world.add(boxDesc({0, 1, -60}, {1, 1, 1}));
+        }
+    };
+    Walk cached, fresh;
+    CharacterParams params;
+    for (int frame = 0; frame < 14; ++frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        if (frame == 4) {
+            GetParam().apply(cached.world, cached.player, cached.wall, cached.far);
+            GetParam().apply(fresh.world, fresh.player, fresh.wall, fresh.far);
+        }
+        fresh.world.ignoreCollision(fresh.player, fresh.dummy, true);
+        fresh.world.ignoreCollision(fresh.player, fresh.dummy, false);
+        const Vec3 motion{0.1f, kGravityStep, 0};
+        MoveResult a = cached.world.moveCharacter(cached.player, motion, params);
+        MoveResult b = fresh.world.moveCharacter(fresh.player, motion, params);
+        EXPECT_TRUE(sameBits(a.position, b.position));
+        EXPECT_EQ(a.flags, b.flags);
+        EXPECT_EQ(a.groundBody, b.groundBody);
+        ASSERT_EQ(a.normals.size(), b.normals.size());
+        ASSERT_EQ(a.hitNormals.size(), b.hitNormals.size());
+        for (size_t i = 0; i < a.normals.size(); ++i) EXPECT_TRUE(sameBits(a.normals[i], b.normals[i]));
+        for (size_t i = 0; i < a.hitNormals.size(); ++i) EXPECT_TRUE(sameBits(a.hitNormals[i], b.hitNormals[i]));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, CharacterNearbyChange,
+    ::testing::Values(
+        NearbyChange{"WallMovedAway",
+                     [](PhysicsWorld& w, BodyId, BodyId wall, BodyId) {
+                         w.setPose(wall, {2, 1, 40}, {});
+                     }},
+        NearbyChange{"FarBoxMovedIntoThePath",
+                     [](PhysicsWorld& w, BodyId, BodyId, BodyId far) {
+                         w.setPose(far, {0.3f, 1, 0.9f}, {});
+                     }},
+        NearbyChange{"BoxAddedInThePath",
+                     [](PhysicsWorld& w, BodyId, BodyId, BodyId) {
+                         w.add(boxDesc({1.2f, 1, 0}, {0.4f, 2, 1}));
+                     }},
+        NearbyChange{"WallRemoved", [](PhysicsWorld& w, BodyId, BodyId wall, BodyId) { w.remove(wall); }},
+        NearbyChange{"WallDisabled", [](PhysicsWorld& w, BodyId, BodyId wall, BodyId) { w.setEnabled(wall, false); }},
+        NearbyChange{"WallMadeATrigger",
+                     [](PhysicsWorld& w, BodyId, BodyId wall, BodyId) { w.setTrigger(wall, true); }},
+        NearbyChange{"WallIgnored",
+                     [](PhysicsWorld& w, BodyId player, BodyId wall, BodyId) { w.ignoreCollision(player, wall); }},
+        NearbyChange{"WallWidened",
+                     [](PhysicsWorld& w, BodyId, BodyId wall, BodyId) {
+                         Shape s = w.desc(wall).shape;
+                         s.size.x = 3;
+                         w.setShape(wall, s);
+                     }},
+        NearbyChange{"WallTurned", [](PhysicsWorld& w, BodyId, BodyId wall,
+                                      BodyId) { w.setPose(wall, w.position(wall), Quat::euler(0, 40, 0)); }}),
+    [](const ::testing::TestParamInfo<NearbyChange>& change) { return std::string(change.param.name); });
 
 }  // namespace
 }  // namespace eng::phys
