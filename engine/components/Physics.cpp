@@ -75,7 +75,7 @@ void PhysicsSystem::dispatch(Collider& a, Collider& b, phys::TriggerPhase phase)
         LifeId life = o.life();
         for (size_t i = 0; i < o.components().size(); ++i) {
             Component* c = o.components()[i].get();
-            if (!c->isActiveAndEnabled()) continue;
+            if (!c->handlesTriggers() || !c->isActiveAndEnabled()) continue;
             switch (phase) {
                 case phys::TriggerPhase::Enter: c->onTriggerEnter(other); break;
                 case phys::TriggerPhase::Stay: c->onTriggerStay(other); break;

@@ -16,6 +16,22 @@ struct TriggerLog : Component {
     void onTriggerExit(Collider& o) override { events.push_back("exit:" + o.gameObject().name()); }
 };
 
+// A handler overriding one trigger hook, and one inheriting its handler from a base: both
+// are called; a component with no trigger handler between them changes nothing.
+struct StayOnly : Component {
+    int stays = 0;
+    void onTriggerStay(Collider&) override { ++stays; }
+};
+struct ExitCounter : Component {
+    int exits = 0;
+    void onTriggerExit(Collider&) override { ++exits; }
+};
+struct InheritedExit : ExitCounter {};
+struct NoTriggerHooks : Component {
+    int updates = 0;
+    void update() override { ++updates; }
+};
+
 GameObject& ground(test::TestWorld& tw) {
     GameObject& g = tw.object("Ground", {0, -0.5f, 0});
     g.addComponent<BoxCollider>().size = {100, 1, 100};
@@ -80,6 +96,29 @@ TEST(PhysicsComponents, StaticPairsNeverFireAndDeactivationLeaves) {
     EXPECT_EQ(log.events[0], "enter:Prey");
     body.setActive(false);
     EXPECT_EQ(log.events.back(), "exit:Prey");
+}
+
+TEST(PhysicsComponents, TriggerHooksReachOverridesOnlyAndInheritedOnes) {
+    test::TestWorld tw(0.02f);
+    GameObject& zone = tw.object("Zone");
+    auto& box = zone.addComponent<BoxCollider>();
+    box.isTrigger = true;
+    box.size = {4, 4, 4};
+    auto& idle = zone.addComponent<NoTriggerHooks>();
+    auto& stay = zone.addComponent<StayOnly>();
+    auto& exit = zone.addComponent<InheritedExit>();
+    GameObject& prey = tw.object("Prey");
+    prey.addComponent<SphereCollider>();
+    prey.addComponent<Rigidbody>().useGravity = false;
+    auto& preyExit = prey.addComponent<InheritedExit>();
+    tw.step(3);  // enter, then two stays
+    EXPECT_EQ(stay.stays, 2);
+    prey.transform().setPosition({20, 0, 0});
+    tw.step();
+    EXPECT_EQ(exit.exits, 1);
+    EXPECT_EQ(preyExit.exits, 1);
+    EXPECT_EQ(stay.stays, 2);
+    EXPECT_EQ(idle.updates, 4);
 }
 
 TEST(PhysicsComponents, ControllerSlidesAlongAWallAndReportsSides) {
