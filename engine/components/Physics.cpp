@@ -181,6 +181,7 @@ void Collider::createBody() {
     d.position = transform().position();
     d.rotation = transform().rotation();
     d.scale = transform().lossyScale();
+    scaleEpoch_ = Transform::scaleEpoch();
     d.isTrigger = isTrigger;
     d.kind = kind();
     d.layer = static_cast<uint32_t>(std::clamp(gameObject().layer(), 0, 31));
@@ -213,13 +214,18 @@ void Collider::refresh() {
     s.center = s.center + center;
     sys().pw.setShape(body_, s);
     sys().pw.setTrigger(body_, isTrigger);
+    scaleEpoch_ = ~Transform::scaleEpoch();  // compares the scale whatever the epoch says
     syncPose();
 }
 
 void Collider::syncPose() {
     if (!gPhysics || !body_) return;
-    sys().pw.setPose(body_, transform().position(), transform().rotation());
-    Vec3 s = transform().lossyScale();
+    const Transform& t = transform();
+    sys().pw.setPose(body_, t.position(), t.rotation());
+    // World scales change rarely (a scale set, a re-parenting): most syncs skip the check.
+    if (scaleEpoch_ == Transform::scaleEpoch()) return;
+    scaleEpoch_ = Transform::scaleEpoch();
+    Vec3 s = t.lossyScale();
     if (!(s == sys().pw.desc(body_).scale)) sys().pw.setScale(body_, s);
 }
 

@@ -121,6 +121,35 @@ TEST(PhysicsComponents, TriggerHooksReachOverridesOnlyAndInheritedOnes) {
     EXPECT_EQ(idle.updates, 4);
 }
 
+// A body takes its object's world scale however that changes (the object's own scale, a
+// parent's, a new parent), also after plain moves in between.
+TEST(PhysicsComponents, BodyFollowsWorldScaleThroughParentsAndMoves) {
+    test::TestWorld tw;
+    GameObject& big = tw.object("Big");
+    GameObject& plain = tw.object("Plain");
+    GameObject& ball = tw.object("Ball");
+    ball.transform().setParent(&big.transform());
+    auto& col = ball.addComponent<SphereCollider>();
+    tw.step();
+    auto scale = [&] { return physics::world().desc(col.body()).scale; };
+    auto touches = [&](float x) { return physics::touchesSphere(col, {x, 0, 0}, 0.01f); };
+    EXPECT_TRUE(touches(0.45f));
+    EXPECT_FALSE(touches(0.9f));
+    big.transform().setLocalScale({2, 2, 2});
+    EXPECT_EQ(scale(), Vec3(2, 2, 2));
+    EXPECT_TRUE(touches(0.9f));
+    ball.transform().translate({1, 0, 0});
+    EXPECT_TRUE(touches(1.9f));
+    ball.transform().setParent(&plain.transform(), false);  // keeps its local values: x 0.5
+    EXPECT_EQ(scale(), Vec3(1, 1, 1));
+    EXPECT_TRUE(touches(0.9f));
+    EXPECT_FALSE(touches(1.9f));
+    ball.transform().setLocalScale({3, 3, 3});
+    ball.transform().setPosition({0, 0, 0});
+    EXPECT_EQ(scale(), Vec3(3, 3, 3));
+    EXPECT_TRUE(touches(1.45f));
+}
+
 TEST(PhysicsComponents, ControllerSlidesAlongAWallAndReportsSides) {
     test::TestWorld tw(0.02f);
     ground(tw);
