@@ -309,8 +309,14 @@ uint8_t CharacterController::move(Vec3 motion) {
     listenToMoves(true);
     flags_ = r.flags;
     groundNormal_ = r.groundNormal;
-    normals_.assign(r.normals.begin(), r.normals.end());
-    hitNormals_.assign(r.hitNormals.begin(), r.hitNormals.end());
+    // Both lists hold room for a full NormalList (see the constructor): copying in place
+    // never allocates, and a move's two or three normals cost less than a general assign.
+    auto copy = [](std::vector<Vec3>& to, const phys::NormalList& from) {
+        to.clear();
+        for (const Vec3& n : from) to.push_back(n);
+    };
+    copy(normals_, r.normals);
+    copy(hitNormals_, r.hitNormals);
     float dt = time().deltaTime;
     velocity_ = dt > 0 ? (r.position - before) / dt : Vec3{};
     return flags_;
