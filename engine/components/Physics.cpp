@@ -44,6 +44,7 @@ public:
     phys::PhysicsWorld pw;
     std::vector<Collider*> bySlot;  // life slot -> collider
     std::vector<Rigidbody*> rigidbodies;
+    std::vector<Collider*> stepColliders;  // scratch of physicsStep: the collider of each rigid body
     struct Pair {
         Ref<Collider> trigger, other;
     };
@@ -117,8 +118,13 @@ void PhysicsSystem::flush() {
 
 void PhysicsSystem::physicsStep(World&, float dt) {
     flush();
+    // Each body's collider is looked up once: nothing between here and the write-back below
+    // adds or removes a component (the only listeners to moves are colliders re-placing their
+    // bodies).
+    stepColliders.clear();
     for (Rigidbody* rb : rigidbodies) {
         auto* col = rb->gameObject().getComponent<Collider>();
+        stepColliders.push_back(col);
         if (!col || !col->body() || !pw.valid(col->body())) continue;
         phys::RigidState& s = pw.rigid(col->body());
         s.useGravity = rb->useGravity;
@@ -128,8 +134,9 @@ void PhysicsSystem::physicsStep(World&, float dt) {
         s.velocity = rb->velocity;
     }
     pw.step(dt);
-    for (Rigidbody* rb : rigidbodies) {
-        auto* col = rb->gameObject().getComponent<Collider>();
+    for (size_t i = 0; i < rigidbodies.size(); ++i) {
+        Rigidbody* rb = rigidbodies[i];
+        Collider* col = stepColliders[i];
         if (!col || !col->body() || !pw.valid(col->body()) || rb->isKinematic) continue;
         rb->velocity = pw.rigid(col->body()).velocity;
         rb->transform().setPosition(pw.position(col->body()));
