@@ -44,6 +44,7 @@ public:
     phys::PhysicsWorld pw;
     std::vector<Collider*> bySlot;  // life slot -> collider
     std::vector<Rigidbody*> rigidbodies;
+    std::vector<Collider*> stepColliders;  // scratch of physicsStep: the collider of each rigid body
     struct Pair {
         Ref<Collider> trigger, other;
     };
@@ -75,7 +76,7 @@ void PhysicsSystem::dispatch(Collider& a, Collider& b, phys::TriggerPhase phase)
         LifeId life = o.life();
         for (size_t i = 0; i < o.components().size(); ++i) {
             Component* c = o.components()[i].get();
-            if (!c->isActiveAndEnabled()) continue;
+            if (!c->handlesTriggers() || !c->isActiveAndEnabled()) continue;
             switch (phase) {
                 case phys::TriggerPhase::Enter: c->onTriggerEnter(other); break;
                 case phys::TriggerPhase::Stay: c->onTriggerStay(other); break;
@@ -117,8 +118,13 @@ void PhysicsSystem::flush() {
 
 void PhysicsSystem::physicsStep(World&, float dt) {
     flush();
+    // Each body's collider is looked up once: nothing between here and the write-back below
+    // adds or removes a component (the only listeners to moves are colliders re-placing their
+    // bodies).
+    stepColliders.clear();
     for (Rigidbody* rb : rigidbodies) {
         auto* col = rb->gameObject().getComponent<Collider>();
+        stepColliders.push_back(col);
         if (!col || !col->body() || !pw.valid(col->body())) continue;
         phys::RigidState& s = pw.rigid(col->body());
         s.useGravity = rb->useGravity;
@@ -128,8 +134,9 @@ void PhysicsSystem::physicsStep(World&, float dt) {
         s.velocity = rb->velocity;
     }
     pw.step(dt);
-    for (Rigidbody* rb : rigidbodies) {
-        auto* col = rb->gameObject().getComponent<Collider>();
+    for (size_t i = 0; i < rigidbodies.size(); ++i) {
+        Rigidbody* rb = rigidbodies[i];
+        Collider* col = stepColliders[i];
         if (!col || !col->body() || !pw.valid(col->body()) || rb->isKinematic) continue;
         rb->velocity = pw.rigid(col->body()).velocity;
         rb->transform().setPosition(pw.position(col->body()));
@@ -181,6 +188,7 @@ void Collider::createBody() {
     d.position = transform().position();
     d.rotation = transform().rotation();
     d.scale = transform().lossyScale();
+    scaleEpoch_ = Transform::scaleEpoch();
     d.isTrigger = isTrigger;
     d.kind = kind();
     d.layer = static_cast<uint32_t>(std::clamp(gameObject().layer(), 0, 31));
@@ -213,13 +221,18 @@ void Collider::refresh() {
     s.center = s.center + center;
     sys().pw.setShape(body_, s);
     sys().pw.setTrigger(body_, isTrigger);
+    scaleEpoch_ = ~Transform::scaleEpoch();  // compares the scale whatever the epoch says
     syncPose();
 }
 
 void Collider::syncPose() {
     if (!gPhysics || !body_) return;
-    sys().pw.setPose(body_, transform().position(), transform().rotation());
-    Vec3 s = transform().lossyScale();
+    const Transform& t = transform();
+    sys().pw.setPose(body_, t.position(), t.rotation());
+    // World scales change rarely (a scale set, a re-parenting): most syncs skip the check.
+    if (scaleEpoch_ == Transform::scaleEpoch()) return;
+    scaleEpoch_ = Transform::scaleEpoch();
+    Vec3 s = t.lossyScale();
     if (!(s == sys().pw.desc(body_).scale)) sys().pw.setScale(body_, s);
 }
 
@@ -303,8 +316,14 @@ uint8_t CharacterController::move(Vec3 motion) {
     listenToMoves(true);
     flags_ = r.flags;
     groundNormal_ = r.groundNormal;
-    normals_.assign(r.normals.begin(), r.normals.end());
-    hitNormals_.assign(r.hitNormals.begin(), r.hitNormals.end());
+    // Both lists hold room for a full NormalList (see the constructor): copying in place
+    // never allocates, and a move's two or three normals cost less than a general assign.
+    auto copy = [](std::vector<Vec3>& to, const phys::NormalList& from) {
+        to.clear();
+        for (const Vec3& n : from) to.push_back(n);
+    };
+    copy(normals_, r.normals);
+    copy(hitNormals_, r.hitNormals);
     float dt = time().deltaTime;
     velocity_ = dt > 0 ? (r.position - before) / dt : Vec3{};
     return flags_;

@@ -47,6 +47,9 @@ protected:
     virtual phys::Shape shape() const = 0;
     virtual phys::BodyKind kind() const;
     phys::BodyId body_ = 0;
+
+private:
+    uint32_t scaleEpoch_ = 0;  // Transform::scaleEpoch() when the body's scale was last compared
 };
 
 class BoxCollider : public Collider {

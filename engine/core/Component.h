@@ -26,6 +26,7 @@ enum Hook : uint32_t {
     kHookFixedUpdate = 1u << 1,
     kHookLateUpdate = 1u << 2,
     kHookGui = 1u << 3,
+    kHookTrigger = 1u << 4,  // any of onTriggerEnter / Stay / Exit (called by physics, no per-frame slot)
 };
 
 class Component {
@@ -46,6 +47,8 @@ public:
     bool enabled() const { return enabled_; }
     void setEnabled(bool e);
     bool isActiveAndEnabled() const;
+    // Whether its type overrides a trigger hook: the others need not be called for one.
+    bool handlesTriggers() const { return (hooks_ & kHookTrigger) != 0; }
     bool started() const { return started_; }
     LifeId life() const { return life_; }
     const TypeInfo* typeInfo() const { return type_; }
@@ -90,6 +93,11 @@ public:
         if constexpr (!std::is_same_v<decltype(&C::fixedUpdate), void (Component::*)()>) m |= kHookFixedUpdate;
         if constexpr (!std::is_same_v<decltype(&C::lateUpdate), void (Component::*)()>) m |= kHookLateUpdate;
         if constexpr (!std::is_same_v<decltype(&C::onGUI), void (Component::*)()>) m |= kHookGui;
+        using TriggerHook = void (Component::*)(Collider&);
+        if constexpr (!std::is_same_v<decltype(&C::onTriggerEnter), TriggerHook> ||
+                      !std::is_same_v<decltype(&C::onTriggerStay), TriggerHook> ||
+                      !std::is_same_v<decltype(&C::onTriggerExit), TriggerHook>)
+            m |= kHookTrigger;
         return m;
     }
 

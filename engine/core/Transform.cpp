@@ -48,6 +48,7 @@ void Transform::setLocalRotation(Quat q) { placeLocal(localPos_, q.normalized())
 void Transform::setLocalScale(Vec3 s) {
     if (sameBits(localScale_, s)) return;
     localScale_ = s;
+    ++scaleEpoch_;
     moved();
 }
 
@@ -99,12 +100,13 @@ void Transform::setParent(Transform* parent, bool worldPositionStays) {
         }
     }
     owner_->refreshActive(parent_ ? parent_->owner_->activeInHierarchy() : true);
+    ++scaleEpoch_;
     moved();
 }
 
 void Transform::moved() {
     // The whole subtree forgets its world values before any listener reads one.
-    invalidate();
+    forgetWorldValues();
     notifyMoved();
 }
 
@@ -116,9 +118,14 @@ void Transform::notifyMoved() {
 }
 
 void Transform::invalidate() {
+    ++scaleEpoch_;
+    forgetWorldValues();
+}
+
+void Transform::forgetWorldValues() {
     stale_ = kWorldAll;
     ++version_;
-    for (Transform* c : children_) c->invalidate();
+    for (Transform* c : children_) c->forgetWorldValues();
 }
 
 Transform* Transform::find(std::string_view path) const {

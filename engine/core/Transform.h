@@ -86,6 +86,11 @@ public:
     // moved, turned, scaled or was re-parented): a caller that keeps something worked out
     // from it knows when to work it out again.
     uint32_t version() const { return version_; }
+    // Changes whenever any transform's world scale may have changed (a local scale set, a
+    // re-parenting, local fields written directly): a caller that copies lossyScale() into
+    // something else checks it again only then. Shared by every transform, so it may change
+    // for a scale that is not the caller's.
+    static uint32_t scaleEpoch() { return scaleEpoch_; }
 
     Transform* parent() const { return parent_; }
     // Re-parents; with worldPositionStays the world placement is kept.
@@ -109,8 +114,10 @@ private:
     Quat deriveRotation() const;
     Vec3 deriveScale() const;
     // Forgets the world values kept for this transform and its descendants; for code
-    // that sets the local fields or the parent directly.
+    // that sets the local fields or the parent directly (so it counts as a scale change).
     void invalidate();
+    // The same for a move or a turn, which leaves every scale as it is.
+    void forgetWorldValues();
 
     enum : uint8_t { kWorldPos = 1, kWorldRot = 2, kWorldScale = 4, kWorldAll = 7 };
 
@@ -126,6 +133,7 @@ private:
     mutable Vec3 worldScale_{1, 1, 1};
     mutable uint8_t stale_ = kWorldAll;
     uint32_t version_ = 0;
+    static inline uint32_t scaleEpoch_ = 0;
 };
 
 }  // namespace eng

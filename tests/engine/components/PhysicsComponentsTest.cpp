@@ -16,6 +16,22 @@ struct TriggerLog : Component {
     void onTriggerExit(Collider& o) override { events.push_back("exit:" + o.gameObject().name()); }
 };
 
+// A handler overriding one trigger hook, and one inheriting its handler from a base: both
+// are called; a component with no trigger handler between them changes nothing.
+struct StayOnly : Component {
+    int stays = 0;
+    void onTriggerStay(Collider&) override { ++stays; }
+};
+struct ExitCounter : Component {
+    int exits = 0;
+    void onTriggerExit(Collider&) override { ++exits; }
+};
+struct InheritedExit : ExitCounter {};
+struct NoTriggerHooks : Component {
+    int updates = 0;
+    void update() override { ++updates; }
+};
+
 GameObject& ground(test::TestWorld& tw) {
     GameObject& g = tw.object("Ground", {0, -0.5f, 0});
     g.addComponent<BoxCollider>().size = {100, 1, 100};
@@ -80,6 +96,58 @@ TEST(PhysicsComponents, StaticPairsNeverFireAndDeactivationLeaves) {
     EXPECT_EQ(log.events[0], "enter:Prey");
     body.setActive(false);
     EXPECT_EQ(log.events.back(), "exit:Prey");
+}
+
+TEST(PhysicsComponents, TriggerHooksReachOverridesOnlyAndInheritedOnes) {
+    test::TestWorld tw(0.02f);
+    GameObject& zone = tw.object("Zone");
+    auto& box = zone.addComponent<BoxCollider>();
+    box.isTrigger = true;
+    box.size = {4, 4, 4};
+    auto& idle = zone.addComponent<NoTriggerHooks>();
+    auto& stay = zone.addComponent<StayOnly>();
+    auto& exit = zone.addComponent<InheritedExit>();
+    GameObject& prey = tw.object("Prey");
+    prey.addComponent<SphereCollider>();
+    prey.addComponent<Rigidbody>().useGravity = false;
+    auto& preyExit = prey.addComponent<InheritedExit>();
+    tw.step(3);  // enter, then two stays
+    EXPECT_EQ(stay.stays, 2);
+    prey.transform().setPosition({20, 0, 0});
+    tw.step();
+    EXPECT_EQ(exit.exits, 1);
+    EXPECT_EQ(preyExit.exits, 1);
+    EXPECT_EQ(stay.stays, 2);
+    EXPECT_EQ(idle.updates, 4);
+}
+
+// A body takes its object's world scale however that changes (the object's own scale, a
+// parent's, a new parent), also after plain moves in between.
+TEST(PhysicsComponents, BodyFollowsWorldScaleThroughParentsAndMoves) {
+    test::TestWorld tw;
+    GameObject& big = tw.object("Big");
+    GameObject& plain = tw.object("Plain");
+    GameObject& ball = tw.object("Ball");
+    ball.transform().setParent(&big.transform());
+    auto& col = ball.addComponent<SphereCollider>();
+    tw.step();
+    auto scale = [&] { return physics::world().desc(col.body()).scale; };
+    auto touches = [&](float x) { return physics::touchesSphere(col, {x, 0, 0}, 0.01f); };
+    EXPECT_TRUE(touches(0.45f));
+    EXPECT_FALSE(touches(0.9f));
+    big.transform().setLocalScale({2, 2, 2});
+    EXPECT_EQ(scale(), Vec3(2, 2, 2));
+    EXPECT_TRUE(touches(0.9f));
+    ball.transform().translate({1, 0, 0});
+    EXPECT_TRUE(touches(1.9f));
+    ball.transform().setParent(&plain.transform(), false);  // keeps its local values: x 0.5
+    EXPECT_EQ(scale(), Vec3(1, 1, 1));
+    EXPECT_TRUE(touches(0.9f));
+    EXPECT_FALSE(touches(1.9f));
+    ball.transform().setLocalScale({3, 3, 3});
+    ball.transform().setPosition({0, 0, 0});
+    EXPECT_EQ(scale(), Vec3(3, 3, 3));
+    EXPECT_TRUE(touches(1.45f));
 }
 
 TEST(PhysicsComponents, ControllerSlidesAlongAWallAndReportsSides) {
