@@ -313,6 +313,9 @@ GameObject* World::cloneTree(const GameObject& src, Transform* parent, CloneCont
         parent->children_.push_back(&o.transform_);
     }
     ctx.objects.emplace_back(&src, &o);
+    // Room for the copies at once, rather than the vectors growing one element at a time.
+    o.components_.reserve(src.components_.size());
+    o.transform_.children_.reserve(src.transform_.children_.size());
     for (const auto& c : src.components_) {
         if (c->destroyScheduled_) continue;
         if (!c->type_ || !c->type_->create) {
