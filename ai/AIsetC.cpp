@@ -1,8 +1,8 @@
 #include "ai/AIsetC.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <initializer_list>
 #include <limits>
@@ -141,10 +141,13 @@ void refreshWalk(TaggedColliders& list, const eng::World* w, int64_t frame) {
 }
 
 // The same bits (-0 and +0 differ), in three word compares.
+uint32_t bitsOf(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
 bool sameVec(const eng::Vec3& a, const eng::Vec3& b) {
-    return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
-           std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y) &&
-           std::bit_cast<uint32_t>(a.z) == std::bit_cast<uint32_t>(b.z);
+    return bitsOf(a.x) == bitsOf(b.x) && bitsOf(a.y) == bitsOf(b.y) && bitsOf(a.z) == bitsOf(b.z);
 }
 
 // A sphere around everything the collider can touch, or false when its extent is not
