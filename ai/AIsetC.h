@@ -49,7 +49,6 @@ public:
 
 private:
     bool swimming() const;
-    std::vector<eng::Collider*> hits_;  // reused by the per-frame search
     // The world's lists of the objects the search looks for, looked up once.
     const std::vector<eng::GameObject*>* players_ = nullptr;
     const std::vector<eng::GameObject*>* allies_ = nullptr;

@@ -31,6 +31,7 @@ void GameObject::setActive(bool active) {
     bool parentActive = p ? p->gameObject().activeInHierarchy() : true;
     if (!live_) {
         activeInHierarchy_ = activeSelf_ && parentActive;
+        World::structureChanged();
         return;
     }
     refreshActive(parentActive);
@@ -39,6 +40,7 @@ void GameObject::setActive(bool active) {
 void GameObject::refreshActive(bool parentActive) {
     bool now = activeSelf_ && parentActive;
     if (!live_) {
+        if (activeInHierarchy_ != now) World::structureChanged();
         activeInHierarchy_ = now;
         for (Transform* c : transform_.children()) c->gameObject().refreshActive(now);
         return;
@@ -64,6 +66,7 @@ void GameObject::attach(std::unique_ptr<Component> c, int64_t hooks) {
     if (!c->type_) c->type_ = Registry::get().find(std::type_index(typeid(self)));
     c->hooks_ = hooks >= 0 ? static_cast<uint32_t>(hooks) : (c->type_ ? c->type_->hooks : 0);
     components_.push_back(std::move(c));
+    World::structureChanged();
     if (live_) world_->onComponentAdded(*this, self);
 }
 

@@ -21,6 +21,9 @@ namespace eng {
 class Component;
 class World;
 
+// An object's components, in the order they were added; the list's room comes from the pool.
+using ComponentList = std::vector<std::unique_ptr<Component>, pool::Allocator<std::unique_ptr<Component>>>;
+
 class GameObject {
 public:
     GameObject(const GameObject&) = delete;
@@ -65,7 +68,7 @@ public:
     void getComponents(std::vector<T*>& out) const;
     Component* getComponent(std::type_index t) const;
     Component* getComponent(std::string_view typeName) const;
-    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    const ComponentList& components() const { return components_; }
 
     // Calls the method registered under `method` on every component (or only on those of
     // the registered type `componentType`, when given); none is fine. Returns how many
@@ -96,7 +99,7 @@ private:
     int moveListeners_ = 0;
     LifeId life_{};
     Transform transform_{*this};
-    std::vector<std::unique_ptr<Component>> components_;
+    ComponentList components_;
 };
 
 }  // namespace eng

@@ -14,4 +14,21 @@ void* allocate(std::size_t size);
 // `size` must be the size given to allocate.
 void release(void* p, std::size_t size) noexcept;
 
+// A standard allocator drawing from the pool: for the small arrays that come and go with
+// spawned objects (an object's list of components), so a copy of a template takes its
+// room from memory an earlier copy gave back.
+template <class T>
+struct Allocator {
+    using value_type = T;
+    Allocator() = default;
+    template <class U>
+    Allocator(const Allocator<U>&) noexcept {}
+    T* allocate(std::size_t n) { return static_cast<T*>(pool::allocate(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { release(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const Allocator<U>&) const noexcept {
+        return true;
+    }
+};
+
 }  // namespace eng::pool

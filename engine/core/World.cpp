@@ -10,6 +10,7 @@ namespace eng {
 
 namespace {
 World* gCurrent = nullptr;
+uint64_t gStructureVersion = 0;
 const std::vector<GameObject*> kNoObjects;
 const std::vector<Component*> kNoComponents;
 constexpr int kMaxFixedStepsPerFrame = 8;
@@ -26,6 +27,9 @@ void eraseFrom(M& map, const std::string& key, GameObject* o) {
 
 World* World::current() { return gCurrent; }
 
+uint64_t World::structureVersion() { return gStructureVersion; }
+void World::structureChanged() { ++gStructureVersion; }
+
 World& world() {
     assert(gCurrent && "no world is running");
     return *gCurrent;
@@ -34,6 +38,7 @@ World& world() {
 Time& time() { return world().time(); }
 
 World::World() {
+    structureChanged();
     previous_ = gCurrent;
     gCurrent = this;
     scene_ = {nextSceneId_++, "Untitled", -1};
@@ -127,6 +132,7 @@ void World::deactivate(GameObject& o) {
 }
 
 void World::onActiveChanged(GameObject& o) {
+    structureChanged();
     if (o.activeInHierarchy_) activate(o);
     else deactivate(o);
 }
@@ -175,16 +181,19 @@ void World::queueStart(Component& c) {
 // --- indexes --------------------------------------------------------------------
 
 void World::index(GameObject& o) {
+    structureChanged();
     byTag_[o.tag_].push_back(&o);
     byName_[o.name_].push_back(&o);
 }
 
 void World::unindex(GameObject& o) {
+    structureChanged();
     eraseFrom(byTag_, o.tag_, &o);
     eraseFrom(byName_, o.name_, &o);
 }
 
 void World::onTagChanged(GameObject& o, const std::string& oldTag) {
+    structureChanged();
     eraseFrom(byTag_, oldTag, &o);
     byTag_[o.tag_].push_back(&o);
 }
@@ -304,6 +313,9 @@ GameObject* World::cloneTree(const GameObject& src, Transform* parent, CloneCont
         parent->children_.push_back(&o.transform_);
     }
     ctx.objects.emplace_back(&src, &o);
+    // Room for the copies at once, rather than the vectors growing one element at a time.
+    o.components_.reserve(src.components_.size());
+    o.transform_.children_.reserve(src.transform_.children_.size());
     for (const auto& c : src.components_) {
         if (c->destroyScheduled_) continue;
         if (!c->type_ || !c->type_->create) {
@@ -421,6 +433,7 @@ void World::destroyComponentNow(Component& c) {
     }
     if (c.awoken_) c.onDestroy();
     if (o.live_) unindexComponent(c);
+    structureChanged();
     auto& v = o.components_;
     v.erase(std::remove_if(v.begin(), v.end(), [&](auto& p) { return p.get() == &c; }), v.end());
 }

@@ -115,6 +115,12 @@ public:
     // The same list, made (empty) when no object has had the tag yet: the one list for the tag
     // for the world's whole life, so a caller that reads it every frame can keep it.
     const std::vector<GameObject*>& tagIndex(std::string_view tag);
+    // Changes whenever an object of any world joins or leaves a tag list, gains or loses a
+    // component, or turns active or inactive (never repeats, even across worlds): a caller
+    // that keeps what it worked out from the tag lists and the objects' components knows
+    // when to look at them again.
+    static uint64_t structureVersion();
+    static void structureChanged();
     Component* findObjectOfType(std::type_index t) const;
     const std::vector<Component*>& objectsOfType(std::type_index t) const;
     const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }

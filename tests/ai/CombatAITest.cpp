@@ -243,6 +243,58 @@ TEST(AIsetCTest, ColliderGainedMidFrameIsSeenByTheNextEnemy) {
     EXPECT_EQ(a.followTarget.get(), &player);
 }
 
+eng::CapsuleCollider& capsuleOf(eng::GameObject& o) { return *o.getComponent<eng::CapsuleCollider>(); }
+
+// Between two enemies' searches in one frame a target can move, grow, be re-tagged, switched
+// on or off: the next search sees the change, though nothing it keeps was taken again.
+TEST(AIsetCTest, SearchLaterInTheFrameSeesWhatChangedSinceTheLastOne) {
+    using Change = void (*)(eng::GameObject&);
+    struct Case {
+        const char* what;
+        float ahead;      // where X starts; Y, when there, stands 5 beyond it
+        const char* tag;  // X's tag before the change
+        bool active, enabled, withY;
+        Change change;
+        bool findsX;  // after the change: X, else Y (or nothing without Y)
+    };
+    const Change moveNear = [](eng::GameObject& x) { x.transform().setPosition({0, 0, 5}); };
+    const Change moveFar = [](eng::GameObject& x) { x.transform().setPosition({0, 0, 40}); };
+    const Change shiftCentre = [](eng::GameObject& x) { capsuleOf(x).center = {0, 0, -25}; };
+    const Change grow = [](eng::GameObject& x) { capsuleOf(x).radius = 18; };
+    const Change tagAlly = [](eng::GameObject& x) { x.setTag("Ally"); };
+    const Change tagOther = [](eng::GameObject& x) { x.setTag("Civilian"); };
+    const Change switchOn = [](eng::GameObject& x) { x.setActive(true); };
+    const Change switchOff = [](eng::GameObject& x) { x.setActive(false); };
+    const Change enable = [](eng::GameObject& x) { capsuleOf(x).setEnabled(true); };
+    const Change disable = [](eng::GameObject& x) { capsuleOf(x).setEnabled(false); };
+    const Case cases[] = {
+        {"moves into range", 30, "Ally", true, true, false, moveNear, true},
+        {"collider centre shifted into range", 30, "Ally", true, true, false, shiftCentre, true},
+        {"collider grows into range", 30, "Ally", true, true, false, grow, true},
+        {"tagged Ally", 5, "Civilian", true, true, false, tagAlly, true},
+        {"switched on", 5, "Ally", false, true, false, switchOn, true},
+        {"collider enabled", 5, "Ally", true, false, false, enable, true},
+        {"moves away", 5, "Ally", true, true, true, moveFar, false},
+        {"tagged Civilian", 5, "Ally", true, true, true, tagOther, false},
+        {"switched off", 5, "Ally", true, true, true, switchOff, false},
+        {"collider disabled", 5, "Ally", true, true, true, disable, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AiScene s;
+        auto& a = s.creature("Wolf", {}).addComponent<AIsetC>();
+        auto& x = s.target(c.tag, {0, 0, c.ahead}, "X");
+        x.setActive(c.active);
+        capsuleOf(x).setEnabled(c.enabled);
+        eng::GameObject* y = c.withY ? &s.target("Player", {0, 0, c.ahead + 5}, "Y") : nullptr;
+        s.tw.step(1);
+        ASSERT_EQ(a.followTarget.get(), c.withY ? &x : nullptr);
+        c.change(x);
+        a.update();  // the same frame
+        EXPECT_EQ(a.followTarget.get(), c.findsX ? &x : y);
+    }
+}
+
 TEST(AIsetCTest, CrocodileSwimsOnlyWhileTheWaterFlagIsSet) {
     struct Case {
         const char* name;
