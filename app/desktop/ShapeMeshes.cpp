@@ -34,6 +34,22 @@ int levelForRadius(float radiusPx, const int (&segments)[kLevels]) {
     return 0;
 }
 
+float farthestCorner(const eng::Mat4& model, eng::Vec3 centre, eng::Vec3 half, eng::Vec3 eye) {
+    // All eight: under a sheared model (a part turned inside a body scaled unevenly) the
+    // farthest corner need not be the far one along each axis.
+    const eng::Vec3 c = model.transformPoint(centre) - eye;
+    eng::Vec3 axes[3];
+    for (int k = 0; k < 3; ++k)
+        axes[k] = eng::Vec3{model.m[k * 4], model.m[k * 4 + 1], model.m[k * 4 + 2]} * std::fabs(half[k]);
+    float farthest = 0;
+    for (int corner = 0; corner < 8; ++corner) {
+        eng::Vec3 p = c;
+        for (int k = 0; k < 3; ++k) p = p + (corner & (1 << k) ? axes[k] : axes[k] * -1.f);
+        farthest = std::max(farthest, p.sqrMagnitude());
+    }
+    return std::sqrt(farthest);
+}
+
 MeshData boxMesh() {
     MeshData g;
     const eng::Vec3 n[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/math/Vec.h"
+#include "engine/render/CameraMath.h"
 
 namespace desk {
 
@@ -52,6 +53,11 @@ MeshData discMesh(int segments);
 // A cols x rows grid of heights (row-major, `cell` apart) from its corner, facing up,
 // coloured by height and slope from `tint`. Empty when the field is malformed.
 MeshData heightFieldMesh(int cols, int rows, float cell, const std::vector<float>& heights, eng::Color tint);
+
+// How far from `eye` the farthest corner of the box `centre` +- `half` lies once `model`
+// places it: no point of a mesh within those bounds lies farther. A large flat box (the ground) reaches far less far
+// than its bounding sphere.
+float farthestCorner(const eng::Mat4& model, eng::Vec3 centre, eng::Vec3 half, eng::Vec3 eye);
 
 // Whether the triangles close a surface: every edge, with vertices told apart by position,
 // is met once in each direction. A closed mesh shows only its outer faces.

@@ -413,7 +413,10 @@ void WorldRenderer::collect(const eng::World& w, const Frame& f) {
         in.c = c;
         const float d = eng::Vec3::distance(b.centre, f.eye);
         in.order = b.radius > kBackdropRadius ? kBackdropOrder + b.radius : std::min(d, kBackdropOrder);
-        const bool fog = d + b.radius > f.fogStart;
+        // Wholly nearer than where the fog starts, every pixel's fog is exactly 0. A metre
+        // and a hundredth to spare hold the rounding of positions across a face.
+        const bool fog =
+            d + b.radius > f.fogStart && farthestCorner(model, m->centre, m->half, f.eye) * 1.01f + 1.f > f.fogStart;
         g.batches[{pass, program(m->lighting, fog), m, determinant3(model) < 0}].push_back(in);
     };
     // How many pixels a circle of `radius` at `b` spans, for levels of detail.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -131,6 +132,38 @@ TEST(ShapeMeshes, LevelsFollowTheOutlineOnScreen) {
         EXPECT_EQ(desk::levelForRadius(c.radiusPx, desk::kSphereSegments), c.sphere) << c.radiusPx;
         EXPECT_EQ(desk::levelForRadius(c.radiusPx, desk::kCircleSegments), c.circle) << c.radiusPx;
     }
+}
+
+// Fog is left out of a part only when no point of it reaches the fog: the bound must be the
+// true farthest corner (never nearer), also turned, mirrored, off-centre and sheared.
+TEST(ShapeMeshes, FarthestCornerIsTheFarthestOfTheEight) {
+    const eng::Vec3 eye{0, 5, -85};
+    const struct {
+        eng::Mat4 model;
+        eng::Vec3 centre, half;
+    } cases[] = {
+        {eng::Mat4::trs({0, -0.5f, 0}, eng::Quat::identity(), {240, 1, 240}), {}, {0.5f, 0.5f, 0.5f}},
+        {eng::Mat4::trs({30, 2, 60}, eng::Quat::euler(20, 75, -10), {3, 0.5f, 9}), {0, 0.2f, 0}, {0.5f, 1.1f, 0.5f}},
+        {eng::Mat4::trs({-7, 1, -80}, eng::Quat::euler(0, 200, 0), {-2, 1, 4}), {0.3f, 0, -0.1f}, {0.5f, 0.5f, 0.5f}},
+        // A long part turned 45 degrees inside a body scaled 10 times along x.
+        {eng::Mat4::trs({0, 0, -83}, eng::Quat::identity(), {10, 1, 1}) *
+             eng::Mat4::trs({}, eng::Quat::euler(0, 45, 0), {0.2f, 0.2f, 4}),
+         {},
+         {0.5f, 0.5f, 0.5f}},
+    };
+    for (const auto& c : cases) {
+        float truth = 0;
+        for (int k = 0; k < 8; ++k) {
+            const eng::Vec3 corner{c.centre.x + (k & 1 ? c.half.x : -c.half.x),
+                                   c.centre.y + (k & 2 ? c.half.y : -c.half.y),
+                                   c.centre.z + (k & 4 ? c.half.z : -c.half.z)};
+            truth = std::max(truth, eng::Vec3::distance(c.model.transformPoint(corner), eye));
+        }
+        EXPECT_NEAR(desk::farthestCorner(c.model, c.centre, c.half, eye), truth, 1e-3f * truth);
+    }
+    // The ground seen from its south end reaches 237 m, though its centre and bounding
+    // sphere (85 + 240 m) lie past the fog's start at 300 m.
+    EXPECT_LT(desk::farthestCorner(cases[0].model, cases[0].centre, cases[0].half, eye), 240.f);
 }
 
 }  // namespace
