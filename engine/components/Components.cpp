@@ -94,7 +94,7 @@ PROWL_COMPONENT(Animator) {
 StateMachine& Animator::sm() {
     if (!sm_) {
         static const auto kEmpty = std::make_shared<const StateMachineDef>();
-        sm_ = std::make_unique<StateMachine>(controller ? controller : kEmpty);
+        sm_.emplace(controller ? controller : kEmpty);
         sm_->speed = speed;
     }
     return *sm_;
