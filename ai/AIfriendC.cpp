@@ -145,9 +145,11 @@ void AIfriendC::playVoice(const eng::AudioClipRef& clip) {
 }
 
 void AIfriendC::searchNearby(eng::Vec3 from) {
-    hits_.clear();
-    eng::physics::overlapSphere(from, detectRange, hits_);
-    for (eng::Collider* c : hits_)
+    // One list for every companion: it grows to the densest crowd once, not once per companion.
+    static std::vector<eng::Collider*> hits;
+    hits.clear();
+    eng::physics::overlapSphere(from, detectRange, hits);
+    for (eng::Collider* c : hits)
         if (c->gameObject().compareTag("Enemy")) followTarget = &c->gameObject();
     if (!followTarget) followTarget = dummyTarget;
 }

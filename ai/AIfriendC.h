@@ -117,7 +117,6 @@ private:
 
     eng::Ref<StatusC> status_;
     eng::Ref<eng::CharacterController> controller_;
-    std::vector<eng::Collider*> hits_;  // reused by the per-frame search
     bool down_ = false;
 };
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -195,17 +196,54 @@ void JournalRecorder::afterFrame(eng::World& w, int64_t frame, const InputFeed& 
     if (pausedNow || w.time().unscaledTime - flushedAt_ >= kFlushEvery - 1e-9) flush(w, frame, feed);
 }
 
+namespace {
+
+template <class Int>
+void appendNumber(std::string& out, Int v) {
+    char buf[24];
+    out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+}
+
+// The lines that close a chunk: its last frame with the stateHash after it, then the
+// releases still pending. Appended in place, so a chunk's record is built in one string.
+void appendChunkEnd(std::string& out, const eng::World& w, int64_t frame, const InputFeed& feed) {
+    out += "@end ";
+    appendNumber(out, frame);
+    out += ' ';
+    appendNumber(out, stateHash(w, frame));
+    out += '\n';
+    for (const InputFeed::PendingRelease& p : feed.pending()) {
+        out += "@pending ";
+        out += p.key ? "key " : "touch ";
+        out += p.name;
+        out += ' ';
+        if (p.seconds >= 0) {
+            out += 't';
+            out += hexFloat(p.seconds);
+        } else {
+            out += 'f';
+            appendNumber(out, p.frame);
+        }
+        out += '\n';
+    }
+}
+
+constexpr size_t kChunkEndRoom = 64;  // "@end <frame> <hash>" with room to spare
+
+}  // namespace
+
 std::string JournalRecorder::chunkEnd(const eng::World& w, int64_t frame, const InputFeed& feed) const {
-    std::string end = "@end " + std::to_string(frame) + " " + std::to_string(stateHash(w, frame)) + "\n";
-    for (const InputFeed::PendingRelease& p : feed.pending())
-        end += std::string("@pending ") + (p.key ? "key " : "touch ") + p.name + " " +
-               (p.seconds >= 0 ? "t" + hexFloat(p.seconds) : "f" + std::to_string(p.frame)) + "\n";
+    std::string end;
+    appendChunkEnd(end, w, frame, feed);
     return end;
 }
 
 void JournalRecorder::flush(const eng::World& w, int64_t frame, const InputFeed& feed) {
     if (!open_ || !chunkHasFrames_ || full_) return;
-    std::string record = chunk_ + chunkEnd(w, frame, feed);
+    std::string record;
+    record.reserve(chunk_.size() + kChunkEndRoom);
+    record += chunk_;
+    appendChunkEnd(record, w, frame, feed);
     chunk_.clear();
     chunkHasFrames_ = false;
     flushedAt_ = w.time().unscaledTime;
@@ -220,10 +258,10 @@ void JournalRecorder::flush(const eng::World& w, int64_t frame, const InputFeed&
         return;
     }
     recordBytes_ += record.size();
-    records_.push_back(record);
+    records_.push_back(std::move(record));
     if (writer_ && !writer_->failed()) {
         std::string error;
-        if (!writer_->append(record, error)) {
+        if (!writer_->append(records_.back(), error)) {
             ++writeErrors_;
             eng::Log::error("journal: " + error + "; the level can be resumed up to the last record written");
         }

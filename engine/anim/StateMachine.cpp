@@ -19,6 +19,18 @@ int findState(const LayerDef& layer, const std::string& name) {
 
 StateMachine::StateMachine(std::shared_ptr<const StateMachineDef> def)
     : def_(def ? std::move(def) : std::make_shared<const StateMachineDef>()) {
+    std::size_t states = 0, transitions = 0, conditions = 0;
+    for (const LayerDef& ld : def_->layers)
+        for (const StateDef& sd : ld.states) {
+            ++states;
+            transitions += sd.transitions.size();
+            for (const Transition& t : sd.transitions) conditions += t.conditions.size();
+        }
+    params_.reserve(def_->params.size());
+    firstTransition_.reserve(def_->layers.size());
+    stateTransitions_.reserve(states);
+    transitions_.reserve(transitions);
+    condParams_.reserve(conditions);
     for (const ParamDef& p : def_->params) {
         int i = paramIndex(p.name);
         if (i >= 0) params_[i].param = {p.type, p.defaultValue};

@@ -18,6 +18,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "engine/anim/AnimationClip.h"
+#include "engine/core/Pool.h"
 #include "engine/core/Ring.h"
 
 namespace eng {
@@ -147,7 +148,7 @@ private:
     };
 
     struct NamedParam {
-        std::string name;
+        std::string_view name;  // the definition's own, which the machine keeps alive
         Param param;
     };
     // A transition of the definition with its names looked up once: the target state's
@@ -169,13 +170,18 @@ private:
     bool exitTimePassed(const Transition& t, const StateDef& s, float time) const;
     void switchTo(int layer, int state, float time, bool byTransition);
 
+    // The tables come from the pool, sized once when the machine is made: a spawned
+    // creature's machine takes memory an earlier one gave back.
+    template <class T>
+    using List = std::vector<T, pool::Allocator<T>>;
+
     std::shared_ptr<const StateMachineDef> def_;
-    std::vector<NamedParam> params_;  // one per declared name, the last declaration winning
-    std::vector<LayerRun> layers_;
-    std::vector<int> firstTransition_;   // per layer: index of its first state's entry in stateTransitions_
-    std::vector<int> stateTransitions_;  // per state of every layer: its first entry in transitions_
-    std::vector<ResolvedTransition> transitions_;
-    std::vector<int> condParams_;  // parameter index of each condition (-1: undeclared)
+    List<NamedParam> params_;  // one per declared name, the last declaration winning
+    List<LayerRun> layers_;
+    List<int> firstTransition_;   // per layer: index of its first state's entry in stateTransitions_
+    List<int> stateTransitions_;  // per state of every layer: its first entry in transitions_
+    List<ResolvedTransition> transitions_;
+    List<int> condParams_;  // parameter index of each condition (-1: undeclared)
 };
 
 }  // namespace eng

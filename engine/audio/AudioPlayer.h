@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/core/Pool.h"
 #include "engine/core/Ring.h"
 
 namespace eng {
@@ -56,7 +57,8 @@ private:
 
     bool playing_ = false;
     float time_ = 0;
-    std::vector<OneShot> oneShots_;
+    // From the pool: a source's first one-shot takes memory another source gave back.
+    std::vector<OneShot, pool::Allocator<OneShot>> oneShots_;
     Ring<PlayEvent, kEventCapacity> events_;
     std::uint64_t playCount_ = 0;
 };

@@ -3,6 +3,7 @@
 // layers with weights. Its states and clips come from a definition in the resources.
 
 #include <memory>
+#include <optional>
 
 #include "engine/anim/StateMachine.h"
 #include "engine/core/Component.h"
@@ -37,10 +38,10 @@ public:
     float currentClipLength(int layer = 0) { return sm().currentClipLength(layer); }
     StateMachine& sm();
     // The running machine, null before the component first needed it (reading never makes one).
-    const StateMachine* machine() const { return sm_.get(); }
+    const StateMachine* machine() const { return sm_ ? &*sm_ : nullptr; }
 
 private:
-    std::unique_ptr<StateMachine> sm_;
+    std::optional<StateMachine> sm_;  // inside the component, which comes from the pool
 };
 
 }  // namespace eng

@@ -94,7 +94,7 @@ PROWL_COMPONENT(Animator) {
 StateMachine& Animator::sm() {
     if (!sm_) {
         static const auto kEmpty = std::make_shared<const StateMachineDef>();
-        sm_ = std::make_unique<StateMachine>(controller ? controller : kEmpty);
+        sm_.emplace(controller ? controller : kEmpty);
         sm_->speed = speed;
     }
     return *sm_;
@@ -249,7 +249,42 @@ public:
     std::string_view typeName() const override { return "gradient"; }
 };
 
+// Shape parts read and write as an array of parts; a copy shares the source's list.
+class ShapePartsField final : public FieldType {
+public:
+    void read(void* f, const Json& j, LoadContext& ctx) const override {
+        ShapeParts::List parts;
+        list().read(&parts, j, ctx);
+        *static_cast<ShapeParts*>(f) = std::move(parts);
+    }
+    Json write(const void* f) const override { return list().write(&static_cast<const ShapeParts*>(f)->list()); }
+    void copy(void* d, const void* s, const CloneContext&) const override {
+        *static_cast<ShapeParts*>(d) = *static_cast<const ShapeParts*>(s);
+    }
+    std::string_view typeName() const override { return list().typeName(); }
+    void check(const Json& j) const override { list().check(j); }
+
+private:
+    static const FieldType& list() { return fieldTypeOf<ShapeParts::List>(); }
+};
+
 }  // namespace
+
+ShapeParts::List& ShapeParts::edit() {
+    if (!list_ || list_.use_count() > 1) list_ = std::make_shared<List>(list());
+    return *list_;
+}
+
+const ShapeParts::List& ShapeParts::none() {
+    static const List kNone;
+    return kNone;
+}
+
+template <>
+const FieldType& fieldTypeOf<ShapeParts>() {
+    static const ShapePartsField f;
+    return f;
+}
 
 template <>
 const FieldType& fieldTypeOf<Gradient>() {

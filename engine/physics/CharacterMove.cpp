@@ -153,7 +153,10 @@ struct Mover {
 }  // namespace
 
 void PhysicsWorld::gatherMoveCandidates(const Body& self, uint32_t selfSlot, const Aabb& reach) {
-    if (surroundings_.size() <= selfSlot) surroundings_.resize(selfSlot + 1);
+    if (surroundings_.size() <= selfSlot) {
+        surroundings_.reserve(std::max<size_t>(bodies_.capacity(), selfSlot + 1));
+        surroundings_.resize(selfSlot + 1);
+    }
     Surroundings& near = surroundings_[selfSlot];
     if (near.owner != self.id || near.ignores != ignoreChanges_ || !near.box.contains(reach) ||
         broad_.changedSince(near.watch, selfSlot)) {
@@ -162,6 +165,9 @@ void PhysicsWorld::gatherMoveCandidates(const Body& self, uint32_t selfSlot, con
         near.box = reach.expanded(kSurroundingsMargin);
         near.watch = broad_.watch(near.box);
         near.items.clear();
+        // A character's first list gets room for twice the fullest so far, so it does not
+        // grow step by step as the crowd around it gathers.
+        if (near.items.capacity() == 0) near.items.reserve(nearbyRoom_);
         broad_.query(near.box, [&](const Broadphase::Ref& ref) {
             if (ref.slot == selfSlot || detail::tagTrigger(ref.tag)) return;
             if (!self.ignored.empty() && std::binary_search(self.ignored.begin(), self.ignored.end(), ref.id)) return;
@@ -169,6 +175,8 @@ void PhysicsWorld::gatherMoveCandidates(const Body& self, uint32_t selfSlot, con
         });
         // Resolution order matters for the result, so fix it independently of the grid history.
         std::sort(near.items.begin(), near.items.end(), [](const Nearby& x, const Nearby& y) { return x.id < y.id; });
+        if (near.items.size() > nearbyRoom_) nearbyRoom_ = 2 * near.items.size();
+        if (moveCandidates_.capacity() < near.items.size()) moveCandidates_.reserve(nearbyRoom_);
     }
     // Exactly what a query of the reach would find: the boxes overlapping it, in id order.
     moveCandidates_.clear();

@@ -153,6 +153,8 @@ BodyId PhysicsWorld::add(const BodyDesc& desc) {
     idToSlot_.push_back(slot);
     Body& b = bodies_[slot];
     clear(b);
+    // A body that moves on its own remembers its contacts: room for them now, not at its first touch.
+    if (movesOnItsOwn(desc.kind) && b.memos.capacity() < kMemos) b.memos.reserve(kMemos);
     b.desc = desc;
     b.id = id;
     b.alive = true;

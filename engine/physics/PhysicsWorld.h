@@ -269,6 +269,7 @@ private:
     };
     static constexpr float kSurroundingsMargin = 0.5f;  // metres around a move's reach
     std::vector<Surroundings> surroundings_;
+    size_t nearbyRoom_ = 32;      // room of a character's first list of surroundings: twice the fullest so far
     uint32_t ignoreChanges_ = 0;  // counts the edits of ignore lists
     // The cosine of the last slope limit a move was given: every creature has the same few.
     float slopeLimit_ = 0, cosSlope_ = 0;

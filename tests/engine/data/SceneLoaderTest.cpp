@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/components/Rendering.h"
 #include "engine/core/FieldTypes.h"
 #include "engine/core/World.h"
 #include "engine/data/Resources.h"
@@ -264,6 +265,45 @@ TEST_F(DataSceneTest, TemplateReferenceInstantiatesWithRemappedComponentRefs) {
     EXPECT_NE(again, tpl);
     EXPECT_NE(other.instantiate(*again), nullptr);
     EXPECT_EQ(other.liveObjectCount(), 2u);
+}
+
+TEST_F(DataSceneTest, ShapePartsAreSharedByCopiesUntilOneIsWritten) {
+    ASSERT_TRUE(load("Shapes", R"({"objects": [{"name": "Rock", "components": [{"type": "PrimitiveShape",
+        "parts": [{"kind": "Sphere", "size": [2, 2, 2], "role": "a role longer than any short string"},
+                  {"kind": "Box", "offset": [0, 1, 0]}]}]}]})"))
+        << error;
+    GameObject* rock = w.find("Rock");
+    ASSERT_NE(rock, nullptr);
+    ShapeParts& parts = rock->getComponent<PrimitiveShape>()->parts;
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(parts[0].kind, ShapePart::Kind::Sphere);
+    EXPECT_EQ(parts[1].offset.y, 1.f);
+
+    GameObject* copy = w.instantiate(*rock);
+    ASSERT_NE(copy, nullptr);
+    ShapeParts& copied = copy->getComponent<PrimitiveShape>()->parts;
+    EXPECT_TRUE(copied.sharesWith(parts));
+
+    // Writing one gives it its own list; the other keeps what it had.
+    copied.edit()[0].role = "changed";
+    EXPECT_FALSE(copied.sharesWith(parts));
+    EXPECT_EQ(parts[0].role, "a role longer than any short string");
+    EXPECT_EQ(copied[0].role, "changed");
+    EXPECT_EQ(copied[1].offset.y, 1.f);
+
+    // Dumped and read back as the same array; an empty list reads and dumps as empty.
+    json dumped = dumpField(*copy->getComponent<PrimitiveShape>(), "parts");
+    ASSERT_TRUE(dumped.is_array());
+    EXPECT_EQ(dumped.size(), 2u);
+    EXPECT_EQ(dumped[0]["role"], "changed");
+    parts = {};
+    EXPECT_TRUE(parts.empty());
+    EXPECT_EQ(dumpField(*rock->getComponent<PrimitiveShape>(), "parts"), json::array());
+
+    EXPECT_FALSE(load("BadShape", R"({"objects": [{"name": "Bad", "components": [{"type": "PrimitiveShape",
+        "parts": [{"kind": "Cube"}]}]}]})"));
+    EXPECT_NE(error.find("parts"), std::string::npos) << error;
+    EXPECT_NE(w.find("Rock"), nullptr);
 }
 
 TEST_F(DataSceneTest, DumpedComponentReadsBackToTheSameValues) {
