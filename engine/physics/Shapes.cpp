@@ -456,8 +456,6 @@ Vec3 HeightField::normalAt(float localX, float localZ) const {
     return fieldTri(*this, c, r, (fx - float(c)) >= (fz - float(r)) ? 0 : 1).n;
 }
 
-Aabb Aabb::merged(const Aabb& o) const { return {vmin(min, o.min), vmax(max, o.max)}; }
-
 WorldShape makeWorldShape(const Shape& shape, Vec3 position, Quat rotation, Vec3 scale, ShapeOffsets* offsets) {
     WorldShape w;
     ShapeOffsets o;
