@@ -128,7 +128,12 @@ struct Mover {
 
     bool slide(Vec3& pos, Vec3 delta, Pass pass, Log* log, Log* touches = nullptr) {
         float len = delta.magnitude();
-        int pieces = std::clamp(int(std::ceil(len / (0.5f * r))), 1, 256);
+        // ceil(steps) within [1, 256], NaN giving 1, without the rounding sequence baseline
+        // x86-64 makes for std::ceil.
+        const float steps = len / (0.5f * r);
+        int pieces = 1;
+        if (steps > 255.f) pieces = 256;
+        else if (steps > 1.f) pieces = int(steps) + int(float(int(steps)) < steps);
         Vec3 piece = delta / float(pieces);
         bool settled = false;
         for (int i = 0; i < pieces; ++i) {

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/math/Bits.h"
+
 namespace eng::phys {
 
 namespace {
@@ -64,15 +66,19 @@ bool capsuleBox(Vec3 a, Vec3 b, float r, const WorldShape& s, float maxDistance,
     // converges on the closest pair, usually within two rounds.
     const Vec3 seg = lb - la;
     const float segLen2 = dot(seg, seg);
+    // p stays la + seg * t and q its clamp onto the box; a round that gives t back to the
+    // bit leaves both as they are.
     float t = segmentParam(la, seg, segLen2, Vec3{});
     Vec3 p = la + seg * t;
+    Vec3 q = clampToBox(p, h);
     for (int i = 0; i < 8; ++i) {
-        float nt = segmentParam(la, seg, segLen2, clampToBox(p, h));
+        float nt = segmentParam(la, seg, segLen2, q);
+        if (sameBits(nt, t)) break;
         p = la + seg * nt;
+        q = clampToBox(p, h);
         if (std::fabs(nt - t) < 1e-6f) break;
         t = nt;
     }
-    Vec3 q = clampToBox(p, h);
     Vec3 d = p - q;
     float len2 = dot(d, d);
     if (len2 > 1e-12f) {
@@ -455,8 +461,6 @@ Vec3 HeightField::normalAt(float localX, float localZ) const {
     int c = std::min(int(fx), cols - 2), r = std::min(int(fz), rows - 2);
     return fieldTri(*this, c, r, (fx - float(c)) >= (fz - float(r)) ? 0 : 1).n;
 }
-
-Aabb Aabb::merged(const Aabb& o) const { return {vmin(min, o.min), vmax(max, o.max)}; }
 
 WorldShape makeWorldShape(const Shape& shape, Vec3 position, Quat rotation, Vec3 scale, ShapeOffsets* offsets) {
     WorldShape w;

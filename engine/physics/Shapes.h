@@ -66,7 +66,10 @@ struct Aabb {
         return min.x <= o.min.x && min.y <= o.min.y && min.z <= o.min.z && max.x >= o.max.x && max.y >= o.max.y &&
                max.z >= o.max.z;
     }
-    Aabb merged(const Aabb& o) const;
+    Aabb merged(const Aabb& o) const {
+        return {{std::min(min.x, o.min.x), std::min(min.y, o.min.y), std::min(min.z, o.min.z)},
+                {std::max(max.x, o.max.x), std::max(max.y, o.max.y), std::max(max.z, o.max.z)}};
+    }
 };
 
 // A shape placed in the world. The first 64 bytes hold all a box or sphere test reads
