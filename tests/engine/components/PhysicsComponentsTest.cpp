@@ -38,15 +38,21 @@ GameObject& ground(test::TestWorld& tw) {
     return g;
 }
 
+// A trigger box of the given size, its object named "Zone".
+GameObject& triggerZone(test::TestWorld& tw, Vec3 size, Vec3 at = {}) {
+    GameObject& zone = tw.object("Zone", at);
+    auto& box = zone.addComponent<BoxCollider>();
+    box.isTrigger = true;
+    box.size = size;
+    return zone;
+}
+
 }  // namespace
 
 TEST(PhysicsComponents, TriggerEnterStayExitAndDestroyWhileInside) {
     test::TestWorld tw(0.02f);
     ground(tw);
-    GameObject& zone = tw.object("Zone", {0, 1, 0});
-    auto& box = zone.addComponent<BoxCollider>();
-    box.isTrigger = true;
-    box.size = {4, 2, 4};
+    GameObject& zone = triggerZone(tw, {4, 2, 4}, {0, 1, 0});
     auto& zoneLog = zone.addComponent<TriggerLog>();
 
     GameObject& walker = tw.object("Walker", {0, 0.05f, 0});
@@ -81,10 +87,7 @@ TEST(PhysicsComponents, TriggerEnterStayExitAndDestroyWhileInside) {
 
 TEST(PhysicsComponents, StaticPairsNeverFireAndDeactivationLeaves) {
     test::TestWorld tw(0.02f);
-    GameObject& zone = tw.object("Zone");
-    auto& box = zone.addComponent<BoxCollider>();
-    box.isTrigger = true;
-    box.size = {4, 4, 4};
+    GameObject& zone = triggerZone(tw, {4, 4, 4});
     auto& log = zone.addComponent<TriggerLog>();
     tw.object("Rock").addComponent<BoxCollider>();
     GameObject& body = tw.object("Prey");
@@ -100,10 +103,7 @@ TEST(PhysicsComponents, StaticPairsNeverFireAndDeactivationLeaves) {
 
 TEST(PhysicsComponents, TriggerHooksReachOverridesOnlyAndInheritedOnes) {
     test::TestWorld tw(0.02f);
-    GameObject& zone = tw.object("Zone");
-    auto& box = zone.addComponent<BoxCollider>();
-    box.isTrigger = true;
-    box.size = {4, 4, 4};
+    GameObject& zone = triggerZone(tw, {4, 4, 4});
     auto& idle = zone.addComponent<NoTriggerHooks>();
     auto& stay = zone.addComponent<StayOnly>();
     auto& exit = zone.addComponent<InheritedExit>();
