@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <deque>
 #include <initializer_list>
 #include <limits>
@@ -14,6 +13,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
+#include "engine/math/Bits.h"
 #include "level/StatusC.h"
 #include "survival/Enterwater.h"
 
@@ -140,16 +140,6 @@ void refreshWalk(TaggedColliders& list, const eng::World* w, int64_t frame) {
     e.scale = std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
 }
 
-// The same bits (-0 and +0 differ), in three word compares.
-uint32_t bitsOf(float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, sizeof u);
-    return u;
-}
-bool sameVec(const eng::Vec3& a, const eng::Vec3& b) {
-    return bitsOf(a.x) == bitsOf(b.x) && bitsOf(a.y) == bitsOf(b.y) && bitsOf(a.z) == bitsOf(b.z);
-}
-
 // A sphere around everything the collider can touch, or false when its extent is not
 // bounded cheaply (a height field): then the caller just asks the physics.
 bool boundingSphere(TaggedColliders::Walked& e, eng::Vec3& centre, float& radius) {
@@ -169,7 +159,7 @@ bool boundingSphere(TaggedColliders::Walked& e, eng::Vec3& centre, float& radius
         case Shape::Box: radius = static_cast<const eng::BoxCollider&>(c).size.magnitude() * 0.5f; break;
         case Shape::Unbounded: return false;
     }
-    if (!e.placed || e.version != e.transform->version() || !sameVec(e.local, c.center)) place(e);
+    if (!e.placed || e.version != e.transform->version() || !eng::sameBits(e.local, c.center)) place(e);
     radius *= e.scale;
     centre = e.centre;
     return true;
