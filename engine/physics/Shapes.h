@@ -53,6 +53,10 @@ struct Shape {
     std::shared_ptr<const HeightField> field;  // HeightField shapes
 };
 
+// Per-axis smaller and larger of two points.
+inline Vec3 vmin(Vec3 a, Vec3 b) { return {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)}; }
+inline Vec3 vmax(Vec3 a, Vec3 b) { return {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)}; }
+
 struct Aabb {
     Vec3 min{}, max{};
 
@@ -66,10 +70,7 @@ struct Aabb {
         return min.x <= o.min.x && min.y <= o.min.y && min.z <= o.min.z && max.x >= o.max.x && max.y >= o.max.y &&
                max.z >= o.max.z;
     }
-    Aabb merged(const Aabb& o) const {
-        return {{std::min(min.x, o.min.x), std::min(min.y, o.min.y), std::min(min.z, o.min.z)},
-                {std::max(max.x, o.max.x), std::max(max.y, o.max.y), std::max(max.z, o.max.z)}};
-    }
+    Aabb merged(const Aabb& o) const { return {vmin(min, o.min), vmax(max, o.max)}; }
 };
 
 // A shape placed in the world. The first 64 bytes hold all a box or sphere test reads
