@@ -1,7 +1,7 @@
 #include "app/headless/LevelJournal.h"
-#include <array>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -231,12 +231,6 @@ void appendChunkEnd(std::string& out, const eng::World& w, int64_t frame, const 
 constexpr size_t kChunkEndRoom = 64;  // "@end <frame> <hash>" with room to spare
 
 }  // namespace
-
-std::string JournalRecorder::chunkEnd(const eng::World& w, int64_t frame, const InputFeed& feed) const {
-    std::string end;
-    appendChunkEnd(end, w, frame, feed);
-    return end;
-}
 
 void JournalRecorder::flush(const eng::World& w, int64_t frame, const InputFeed& feed) {
     if (!open_ || !chunkHasFrames_ || full_) return;

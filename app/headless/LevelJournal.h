@@ -127,7 +127,6 @@ private:
     void sceneGoing(const eng::World& w);
     class LoadWatch;
     void close();
-    std::string chunkEnd(const eng::World& w, int64_t frame, const InputFeed& feed) const;
 
     std::filesystem::path file_;
     JournalSettings settings_;
